@@ -1,0 +1,6 @@
+file(WRITE ${OUTPUT}.tmp "")
+foreach(source ${SOURCES})
+  file(READ ${source} text)
+  file(APPEND ${OUTPUT}.tmp "${text}\n")
+endforeach()
+file(RENAME ${OUTPUT}.tmp ${OUTPUT})

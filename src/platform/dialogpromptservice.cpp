@@ -1,0 +1,80 @@
+#include "dialogpromptservice.h"
+
+#include "helpsystem.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace qv {
+
+namespace {
+
+QMessageBox::StandardButton toButton(PromptAnswer answer)
+{
+    switch (answer) {
+    case PromptAnswer::Ok: return QMessageBox::Ok;
+    case PromptAnswer::Cancel: return QMessageBox::Cancel;
+    case PromptAnswer::Yes: return QMessageBox::Yes;
+    case PromptAnswer::No: return QMessageBox::No;
+    }
+    return QMessageBox::Ok;
+}
+
+QMessageBox::StandardButtons toButtons(PromptButtons buttons)
+{
+    switch (buttons) {
+    case PromptButtons::Ok: return QMessageBox::Ok;
+    case PromptButtons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+    case PromptButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+    case PromptButtons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    }
+    return QMessageBox::Ok;
+}
+
+QMessageBox::Icon toIcon(PromptIcon icon)
+{
+    switch (icon) {
+    case PromptIcon::Information: return QMessageBox::Information;
+    case PromptIcon::Warning: return QMessageBox::Warning;
+    case PromptIcon::Error: return QMessageBox::Critical;
+    case PromptIcon::Question: return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+PromptAnswer DialogPromptService::answer(const PromptRequest &request)
+{
+    QMessageBox box(toIcon(request.icon), request.caption, request.text, toButtons(request.buttons),
+                    QApplication::activeWindow());
+    box.setDefaultButton(toButton(request.defaultAnswer));
+    QAbstractButton *help = request.helpContext > 0 ? box.addButton(QMessageBox::Help) : nullptr;
+    for (;;) {
+        box.exec();
+        QAbstractButton *clicked = box.clickedButton();
+        if (help && clicked == help) {
+            HelpSystem::instance().showTopic(request.helpContext);
+            continue;
+        }
+        switch (box.standardButton(clicked)) {
+        case QMessageBox::Ok: return PromptAnswer::Ok;
+        case QMessageBox::Yes: return PromptAnswer::Yes;
+        case QMessageBox::No: return PromptAnswer::No;
+        case QMessageBox::Cancel: return PromptAnswer::Cancel;
+        default:
+            // Closed with Escape or the window's close button.
+            return offers(request.buttons, PromptAnswer::Cancel) ? PromptAnswer::Cancel
+                   : request.buttons == PromptButtons::YesNo   ? PromptAnswer::No
+                                                               : PromptAnswer::Ok;
+        }
+    }
+}
+
+void DialogPromptService::doBeep()
+{
+    QApplication::beep();
+}
+
+} // namespace qv

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+namespace qv {
+
+enum class PromptIcon { Information, Warning, Error, Question };
+enum class PromptButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class PromptAnswer { Ok, Cancel, Yes, No };
+
+//! One modal message or question.
+struct PromptRequest
+{
+    PromptIcon icon = PromptIcon::Information;
+    PromptButtons buttons = PromptButtons::Ok;
+    QString caption;
+    QString text;
+    int helpContext = 0;                        //!< help topic, 0 for none
+    PromptAnswer defaultAnswer = PromptAnswer::Ok;
+};
+
+QString toString(PromptIcon icon);
+QString toString(PromptButtons buttons);
+QString toString(PromptAnswer answer);
+bool offers(PromptButtons buttons, PromptAnswer answer);
+
+//! Every modal message box and question of the program, and the warning beep,
+//! go through this service: the program shows real dialogs, tests answer from
+//! a script and read what was asked.
+class PromptService
+{
+public:
+    virtual ~PromptService();
+
+    PromptAnswer ask(const PromptRequest &request);
+    void beep();
+
+    void information(const QString &text, const QString &caption, int helpContext = 0);
+    void warning(const QString &text, const QString &caption, int helpContext = 0);
+    void error(const QString &text, const QString &caption, int helpContext = 0);
+    PromptAnswer yesNo(const QString &text, const QString &caption, int helpContext = 0,
+                       PromptAnswer defaultAnswer = PromptAnswer::Yes);
+    PromptAnswer yesNoCancel(const QString &text, const QString &caption, int helpContext = 0,
+                             PromptAnswer defaultAnswer = PromptAnswer::Yes);
+    PromptAnswer okCancel(const QString &text, const QString &caption, int helpContext = 0,
+                          PromptAnswer defaultAnswer = PromptAnswer::Ok);
+
+    //! Appends every question and beep, with its answer, to \a path (a test aid).
+    void setLogFile(const QString &path) { m_logFile = path; }
+
+    //! The process-wide service; without one set, questions are written to the
+    //! log and get their default answer.
+    static PromptService &instance();
+    //! Replaces the process-wide service (not owned); nullptr restores the default.
+    static void setInstance(PromptService *service);
+
+protected:
+    virtual PromptAnswer answer(const PromptRequest &request) = 0;
+    virtual void doBeep() = 0;
+
+private:
+    void log(const QString &line) const;
+
+    QString m_logFile;
+};
+
+} // namespace qv

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace qv::test {
+
+//! The throwaway PostgreSQL server that ctest starts for the pg tests.
+struct PgServer
+{
+    QString host;
+    int port = 0;
+    QString user;
+
+    //! A connection URI to \a database on this server.
+    QString uri(const QString &database = QStringLiteral("postgres")) const;
+};
+
+//! Reads where the server runs. A pg test that cannot find it fails: it does
+//! not skip, so CI notices a server that did not start.
+bool pgServer(PgServer *server, QString *error);
+
+//! Opens a Qt SQL connection named \a connectionName to \a database.
+QSqlDatabase openPg(const PgServer &server, const QString &database, const QString &connectionName);
+
+//! Makes a fresh, uniquely named database for one test and returns its name.
+QString createScratchDatabase(const PgServer &server, QString *error);
+
+} // namespace qv::test
