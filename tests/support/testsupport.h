@@ -20,3 +20,12 @@ QString readText(const QString &path);
 bool writeText(const QString &path, const QString &text);
 
 } // namespace qv::test
+
+#include <QStringList>
+#include <ostream>
+
+// Readable test failures for Qt's text types.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}

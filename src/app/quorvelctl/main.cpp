@@ -1,23 +1,131 @@
 #include "app/appinfo.h"
+#include "platform/logging.h"
+#include "store/datalocation.h"
+#include "store/storeerror.h"
+#include "store/storelocation.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
 #include <cstdio>
 
+using namespace qv;
+
+namespace {
+
+void out(const QString &text)
+{
+    std::fprintf(stdout, "%s\n", qPrintable(text));
+}
+
+void err(const QString &text)
+{
+    std::fprintf(stderr, "quorvelctl: %s\n", qPrintable(text));
+}
+
+const char *const kUsage =
+    "Commands:\n"
+    "  data create LOCATION [--demo]  make a delivered internal database: the tables and\n"
+    "                                 the access group SystemAdmin; --demo adds the user\n"
+    "                                 'admin' (password 'quorvel1', to be changed at the\n"
+    "                                 first logon)\n"
+    "  data check [LOCATION]          report the schema version and whether the tables\n"
+    "                                 are intact (default: this workstation's location)\n"
+    "  data set-location LOCATION     make LOCATION this workstation's internal database\n"
+    "  data location                  print this workstation's internal database\n"
+    "\n"
+    "LOCATION is a folder (an SQLite database in it) or a PostgreSQL URI such as\n"
+    "postgresql://user@host:5432/quorvel (the password comes from the URI or ~/.pgpass).\n";
+
+bool configuredLocation(StoreLocation *location)
+{
+    QString error;
+    if (!StoreAliases::lookup(StoreAliases::internalDataAlias(), location, &error)) {
+        err(error);
+        return false;
+    }
+    return true;
+}
+
+void warnIfNetworked(const StoreLocation &location)
+{
+    QString fsName;
+    if (location.kind() == StoreLocation::Kind::SQLite && isOnNetworkFileSystem(location.text(), &fsName))
+        err(QStringLiteral("warning: %1 is on a network file system (%2); an SQLite database there can be damaged. "
+                           "Workstations that share data should use a PostgreSQL server.")
+                .arg(location.text(), fsName));
+}
+
+int dataCommand(const QStringList &args, bool demo)
+{
+    const QString verb = args.value(1);
+    if (verb == u"create" && args.size() == 3) {
+        const StoreLocation location = StoreLocation::parse(args[2]);
+        warnIfNetworked(location);
+        DataLocation::create(location, demo);
+        out(QStringLiteral("Made an internal database at %1%2")
+                .arg(location.displayText(),
+                     demo ? QStringLiteral(" with the demo user '%1' (password '%2')")
+                                .arg(DataLocation::demoUser(), DataLocation::demoPassword())
+                          : QString()));
+        return 0;
+    }
+    if (verb == u"check" && args.size() <= 3) {
+        StoreLocation location;
+        if (args.size() == 3)
+            location = StoreLocation::parse(args[2]);
+        else if (!configuredLocation(&location))
+            return 1;
+        warnIfNetworked(location);
+        const StoreCheck check = DataLocation::check(location);
+        out(QStringLiteral("Location: %1").arg(location.displayText()));
+        out(QStringLiteral("Schema version: %1").arg(check.schemaVersion));
+        for (const QString &problem : check.problems)
+            out(QStringLiteral("Problem: %1").arg(problem));
+        out(check.ok() ? QStringLiteral("Tables: intact") : QStringLiteral("Tables: damaged"));
+        return check.ok() ? 0 : 1;
+    }
+    if (verb == u"set-location" && args.size() == 3) {
+        const StoreLocation location = StoreLocation::parse(args[2]);
+        warnIfNetworked(location);
+        QString error;
+        if (!StoreAliases::set(StoreAliases::internalDataAlias(), args[2], &error)) {
+            err(error);
+            return 1;
+        }
+        out(QStringLiteral("%1 is now %2").arg(StoreAliases::internalDataAlias(), location.displayText()));
+        return 0;
+    }
+    if (verb == u"location" && args.size() == 2) {
+        StoreLocation location;
+        if (!configuredLocation(&location))
+            return 1;
+        out(location.displayText());
+        return 0;
+    }
+    err(QStringLiteral("unknown data command; see quorvelctl --help"));
+    return 2;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quorvelctl"));
-    QCoreApplication::setApplicationVersion(qv::AppInfo::version());
+    QCoreApplication::setApplicationVersion(AppInfo::version());
+    installLogging(QStringLiteral("quorvelctl"));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Quorvel's command-line tool for administrators and report authors.\n"
-        "It works on the same internal data and settings as the desktop program and keeps to its rules."));
+        "It works on the same internal data and settings as the desktop program and keeps to its rules.\n\n")
+        + QString::fromLatin1(kUsage));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("The command to run."));
+    QCommandLineOption demoOption(QStringLiteral("demo"), QStringLiteral("With data create: add the demo administrator."));
+    parser.addOption(demoOption);
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("The command to run (see above)."));
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
@@ -25,6 +133,15 @@ int main(int argc, char *argv[])
         std::fputs(qPrintable(parser.helpText()), stdout);
         return 0;
     }
-    std::fprintf(stderr, "quorvelctl: unknown command \"%s\"; see quorvelctl --help\n", qPrintable(args.first()));
+    try {
+        if (args.first() == u"data")
+            return dataCommand(args, parser.isSet(demoOption));
+    } catch (const StoreError &e) {
+        err(e.message());
+        for (const QString &line : e.context())
+            err(QStringLiteral("    ") + line);
+        return 1;
+    }
+    err(QStringLiteral("unknown command \"%1\"; see quorvelctl --help").arg(args.first()));
     return 2;
 }

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "storelocation.h"
+#include "tableschema.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+namespace qv {
+
+class TableLocks;
+
+//! What a check of an internal database found.
+struct StoreCheck
+{
+    int schemaVersion = 0;
+    QStringList problems; //!< empty when every table is there and intact
+    bool ok() const { return problems.isEmpty(); }
+};
+
+//! The store session of one process (`ownSession`): the connection to the
+//! internal database, the table locks of this process, and the maintenance
+//! operations. Cursors run their statements through it.
+class StoreSession
+{
+public:
+    //! Asked with the table name each time a table is opened; returns the
+    //! table password. The embedded and the server store need none, so the
+    //! answer is only passed on.
+    using PasswordCallback = std::function<QString(const QString &table)>;
+
+    StoreSession();
+    ~StoreSession();
+    StoreSession(const StoreSession &) = delete;
+    StoreSession &operator=(const StoreSession &) = delete;
+
+    void setPrivateDir(const QString &dir) { m_privateDir = dir; }
+    QString privateDir() const { return m_privateDir; }
+    void setNetDir(const QString &dir) { m_netDir = dir; }
+    QString netDir() const { return m_netDir; }
+    void setPasswordCallback(PasswordCallback callback) { m_passwordCallback = std::move(callback); }
+    //! Asks the password callback for \a table (when there is one).
+    QString tablePassword(const QString &table) const;
+
+    //! Connects to \a location; makes the tables when it holds none yet. Throws StoreError.
+    void open(const StoreLocation &location);
+    //! Connects to the location of the alias "Quorvel Internal Data".
+    void openInternal();
+    void close();
+    bool isOpen() const { return m_open; }
+    StoreLocation location() const { return m_location; }
+    bool isPostgres() const { return m_location.kind() == StoreLocation::Kind::PostgreSQL; }
+
+    //! The schema version and what is missing or damaged.
+    StoreCheck check();
+
+    //! Drops deleted rows and gives back their space; needs exclusive use of the table.
+    void pack(const TableDef &table);
+    //! Rebuilds the table's indexes; needs exclusive use of the table.
+    void reindex(const TableDef &table);
+
+    // For cursors.
+    TableLocks &locks() { return *m_locks; }
+    //! Changes whenever the connection was made again: prepared statements must be prepared anew.
+    quint64 generation() const { return m_generation; }
+    //! A statement prepared on the connection (reconnecting first when the connection was lost).
+    QSqlQuery prepare(const QString &sql, const QString &operation);
+    //! Runs \a query; a failure throws StoreError naming \a operation and \a table.
+    void exec(QSqlQuery &query, const QString &operation, const QString &table);
+    //! Runs one statement that needs no values.
+    void execSql(const QString &sql, const QString &operation, const QString &table = {});
+    //! A value as the database takes it, and back.
+    QVariant toDb(FieldType type, const QVariant &value) const;
+    QVariant fromDb(FieldType type, const QVariant &value) const;
+    //! A filter's bound value as the database takes it.
+    QVariant bindValue(const QVariant &value) const;
+
+private:
+    void connect();
+    void ensureConnected();
+    void ensureSchema();
+    [[noreturn]] void fail(const QSqlError &error, const QString &operation, const QString &table, const QString &sql);
+    QSqlDatabase database() const;
+
+    QString m_connectionName;
+    StoreLocation m_location;
+    bool m_open = false;
+    bool m_broken = false;
+    quint64 m_generation = 0;
+    QString m_privateDir;
+    QString m_netDir;
+    PasswordCallback m_passwordCallback;
+    std::unique_ptr<TableLocks> m_locks;
+};
+
+} // namespace qv

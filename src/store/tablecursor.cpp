@@ -1,0 +1,667 @@
+#include "tablecursor.h"
+
+#include "schema.h"
+#include "storeerror.h"
+#include "storesession.h"
+#include "tablelocks.h"
+
+#include <QSqlError>
+
+namespace qv {
+
+namespace {
+
+QString q(const QString &identifier)
+{
+    return Schema::quoted(identifier);
+}
+
+const QVariant &nullValue()
+{
+    static const QVariant null;
+    return null;
+}
+
+QString typeName(FieldType type)
+{
+    switch (type) {
+    case FieldType::Text: return QStringLiteral("text");
+    case FieldType::Memo: return QStringLiteral("memo");
+    case FieldType::Short: return QStringLiteral("short integer");
+    case FieldType::Long: return QStringLiteral("integer");
+    case FieldType::Counter: return QStringLiteral("counter");
+    case FieldType::Date: return QStringLiteral("date");
+    case FieldType::Timestamp: return QStringLiteral("timestamp");
+    case FieldType::Boolean: return QStringLiteral("boolean");
+    }
+    return {};
+}
+
+} // namespace
+
+// --- FieldRef ---
+
+QString FieldRef::name() const
+{
+    return m_cursor.m_table.fields[m_index].name;
+}
+
+QVariant FieldRef::value() const
+{
+    return m_cursor.fieldValue(m_index);
+}
+
+bool FieldRef::isNull() const
+{
+    const QVariant &v = m_cursor.fieldValue(m_index);
+    return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+}
+
+QString FieldRef::asString() const
+{
+    const QVariant &v = m_cursor.fieldValue(m_index);
+    if (v.isNull())
+        return QString();
+    switch (m_cursor.m_table.fields[m_index].type) {
+    case FieldType::Boolean: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case FieldType::Date: return v.toDate().toString(Qt::ISODate);
+    case FieldType::Timestamp: return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    default: return v.toString();
+    }
+}
+
+qint32 FieldRef::asInteger() const
+{
+    const QVariant &v = m_cursor.fieldValue(m_index);
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? 1 : 0;
+    return v.toInt();
+}
+
+QDate FieldRef::asDate() const
+{
+    const QVariant &v = m_cursor.fieldValue(m_index);
+    return v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
+}
+
+QDateTime FieldRef::asDateTime() const
+{
+    const QVariant &v = m_cursor.fieldValue(m_index);
+    return v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
+}
+
+bool FieldRef::asBoolean() const
+{
+    return m_cursor.fieldValue(m_index).toBool();
+}
+
+void FieldRef::setString(const QString &value)
+{
+    const FieldDef &f = m_cursor.m_table.fields[m_index];
+    switch (f.type) {
+    case FieldType::Text:
+    case FieldType::Memo:
+        m_cursor.setFieldValue(m_index, value);
+        return;
+    case FieldType::Boolean:
+        if (value.isEmpty())
+            m_cursor.setFieldValue(m_index, QVariant());
+        else
+            m_cursor.setFieldValue(m_index, value.at(0).toUpper() == u'T');
+        return;
+    default: {
+        bool ok = false;
+        const int number = value.trimmed().toInt(&ok);
+        if (value.trimmed().isEmpty())
+            m_cursor.setFieldValue(m_index, QVariant());
+        else if (ok)
+            m_cursor.setFieldValue(m_index, number);
+        else
+            throw StoreError(StoreErrorCode::WrongType,
+                             QStringLiteral("'%1' is not a value for the %2 field \"%3\"").arg(value, typeName(f.type), f.name),
+                             {QStringLiteral("Table: %1").arg(m_cursor.m_table.fileName)});
+    }
+    }
+}
+
+void FieldRef::setInteger(qint32 value)
+{
+    m_cursor.setFieldValue(m_index, value);
+}
+
+void FieldRef::setDate(const QDate &value)
+{
+    m_cursor.setFieldValue(m_index, value.isValid() ? QVariant(value) : QVariant());
+}
+
+void FieldRef::setDateTime(const QDateTime &value)
+{
+    m_cursor.setFieldValue(m_index, value.isValid() ? QVariant(value) : QVariant());
+}
+
+void FieldRef::setBoolean(bool value)
+{
+    m_cursor.setFieldValue(m_index, value);
+}
+
+void FieldRef::clear()
+{
+    m_cursor.setFieldValue(m_index, QVariant());
+}
+
+// --- TableCursor ---
+
+TableCursor::TableCursor(StoreSession &session, const TableDef &table)
+    : m_session(session)
+    , m_table(table)
+    , m_values(table.fields.size())
+    , m_modified(table.fields.size(), false)
+{
+    m_orderIndex = table.fieldIndex(table.orderField);
+    m_rowIdIndex = table.fieldIndex(table.rowIdField);
+}
+
+TableCursor::~TableCursor()
+{
+    try {
+        close();
+    } catch (...) {
+        // a destructor must not throw; the locks go with the process at the latest
+    }
+}
+
+void TableCursor::requireOpen() const
+{
+    if (m_state == State::Inactive)
+        throw StoreError(StoreErrorCode::NotOpen, QStringLiteral("Table %1 is not open").arg(m_table.fileName));
+}
+
+void TableCursor::requireRow() const
+{
+    requireOpen();
+    if (!m_hasRow)
+        throw StoreError(StoreErrorCode::NoCurrentRow, QStringLiteral("Table %1 has no current row").arg(m_table.fileName));
+}
+
+void TableCursor::requireEditing() const
+{
+    if (m_state != State::Edit && m_state != State::Insert)
+        throw StoreError(StoreErrorCode::NotEditing,
+                         QStringLiteral("Table %1 is not in edit or insert mode").arg(m_table.fileName));
+}
+
+void TableCursor::open()
+{
+    if (m_state != State::Inactive)
+        return;
+    m_session.tablePassword(m_table.fileName);
+    if (m_exclusive)
+        m_session.locks().acquireExclusive(m_table.sqlName);
+    else
+        m_session.locks().acquireShared(m_table.sqlName);
+    m_lockedExclusive = m_exclusive;
+    m_state = State::Browse;
+    try {
+        findFirst();
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void TableCursor::close()
+{
+    if (m_state == State::Inactive)
+        return;
+    m_state = State::Inactive;
+    m_hasRow = false;
+    m_eof = m_bof = true;
+    m_queries.clear();
+    if (m_session.isOpen()) {
+        if (m_lockedExclusive)
+            m_session.locks().releaseExclusive(m_table.sqlName);
+        else
+            m_session.locks().releaseShared(m_table.sqlName);
+    }
+}
+
+void TableCursor::setExclusive(bool exclusive)
+{
+    if (m_state != State::Inactive && exclusive != m_exclusive)
+        throw StoreError(StoreErrorCode::Sql, QStringLiteral("Close table %1 before changing its exclusive use").arg(m_table.fileName));
+    m_exclusive = exclusive;
+}
+
+void TableCursor::setFilter(const QString &text)
+{
+    FilterExpression parsed = FilterExpression::parse(text, m_table);
+    m_filterText = text;
+    m_filterExpr = std::move(parsed);
+    m_queries.clear();
+}
+
+void TableCursor::setFiltered(bool on)
+{
+    if (on != m_filtered) {
+        m_filtered = on;
+        m_queries.clear();
+    }
+}
+
+QString TableCursor::whereClause() const
+{
+    return m_filtered && !m_filterExpr.isEmpty() ? QStringLiteral("(%1)").arg(m_filterExpr.sql()) : QStringLiteral("1=1");
+}
+
+QVariantList TableCursor::whereValues() const
+{
+    QVariantList values;
+    if (m_filtered && !m_filterExpr.isEmpty()) {
+        for (const QVariant &v : m_filterExpr.bindValues())
+            values << m_session.bindValue(v);
+    }
+    return values;
+}
+
+QString TableCursor::selectList() const
+{
+    QStringList columns{q(m_table.rowIdField)};
+    for (const FieldDef &f : m_table.fields)
+        columns << q(f.name);
+    return columns.join(QStringLiteral(", "));
+}
+
+QSqlQuery &TableCursor::prepared(const QString &key, const QString &sql)
+{
+    if (m_generation != m_session.generation()) {
+        m_queries.clear();
+        m_generation = m_session.generation();
+    }
+    std::unique_ptr<QSqlQuery> &slot = m_queries[key];
+    if (!slot)
+        slot = std::make_unique<QSqlQuery>(m_session.prepare(sql, key));
+    return *slot;
+}
+
+QVariant TableCursor::orderValue() const
+{
+    if (m_orderIndex < 0 || m_orderIndex == m_rowIdIndex)
+        return m_rowId;
+    return m_session.toDb(m_table.fields[m_orderIndex].type, m_values[m_orderIndex]);
+}
+
+bool TableCursor::fetchInto(QSqlQuery &query)
+{
+    if (!query.next()) {
+        query.finish();
+        return false;
+    }
+    m_rowId = query.value(0).toLongLong();
+    for (int i = 0; i < m_table.fields.size(); ++i) {
+        m_values[i] = m_session.fromDb(m_table.fields[i].type, query.value(i + 1));
+        m_modified[i] = false;
+    }
+    query.finish();
+    m_hasRow = true;
+    return true;
+}
+
+bool TableCursor::move(Move how)
+{
+    requireOpen();
+    if (m_state != State::Browse)
+        cancel();
+    if ((how == Move::Next || how == Move::Prior) && !m_hasRow)
+        how = how == Move::Next ? Move::First : Move::Last;
+
+    const bool byRowOnly = m_orderIndex < 0 || m_orderIndex == m_rowIdIndex;
+    const QString order = q(m_table.orderField);
+    const QString row = q(m_table.rowIdField);
+    const bool forward = how == Move::First || how == Move::Next;
+    const QString direction = forward ? QString() : QStringLiteral(" DESC");
+    const QString orderBy = byRowOnly ? row + direction : order + direction + QStringLiteral(", ") + row + direction;
+    QString where = whereClause();
+    QVariantList values = whereValues();
+    if (how == Move::Next || how == Move::Prior) {
+        const QString cmp = how == Move::Next ? QStringLiteral(">") : QStringLiteral("<");
+        if (byRowOnly) {
+            where += QStringLiteral(" AND %1 %2 ?").arg(row, cmp);
+            values << m_rowId;
+        } else {
+            where += QStringLiteral(" AND (%1 %3 ? OR (%1 = ? AND %2 %3 ?))").arg(order, row, cmp);
+            values << orderValue() << orderValue() << m_rowId;
+        }
+    }
+    const QString key = QStringLiteral("move%1").arg(int(how));
+    QSqlQuery &query = prepared(key, QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4 LIMIT 1")
+                                        .arg(selectList(), q(m_table.sqlName), where, orderBy));
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values[i]);
+    m_session.exec(query, QStringLiteral("Find"), m_table.fileName);
+    const bool found = fetchInto(query);
+    if (found) {
+        m_eof = m_bof = false;
+    } else if (how == Move::First || how == Move::Last) {
+        m_hasRow = false;
+        m_eof = m_bof = true;
+    } else if (how == Move::Next) {
+        m_eof = true;
+    } else {
+        m_bof = true;
+    }
+    return found;
+}
+
+bool TableCursor::findFirst()
+{
+    return move(Move::First);
+}
+
+bool TableCursor::findNext()
+{
+    return move(Move::Next);
+}
+
+bool TableCursor::findPrior()
+{
+    return move(Move::Prior);
+}
+
+bool TableCursor::findLast()
+{
+    return move(Move::Last);
+}
+
+void TableCursor::next()
+{
+    move(Move::Next);
+}
+
+void TableCursor::prior()
+{
+    move(Move::Prior);
+}
+
+bool TableCursor::isEmpty()
+{
+    return recordCount() == 0;
+}
+
+void TableCursor::refresh()
+{
+    requireOpen();
+    if (m_state != State::Browse)
+        cancel();
+    if (!m_hasRow) {
+        findFirst();
+        return;
+    }
+    QSqlQuery &query = prepared(QStringLiteral("byRow"), QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4 = ?")
+                                                            .arg(selectList(), q(m_table.sqlName), whereClause(), q(m_table.rowIdField)));
+    const QVariantList values = whereValues();
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values[i]);
+    query.bindValue(values.size(), m_rowId);
+    m_session.exec(query, QStringLiteral("Refresh"), m_table.fileName);
+    if (fetchInto(query)) {
+        m_eof = m_bof = false;
+        return;
+    }
+    // The row is gone or filtered out: the next row takes its place, else the one before.
+    if (!move(Move::Next) && !move(Move::Prior)) {
+        m_hasRow = false;
+        m_eof = m_bof = true;
+    }
+}
+
+bool TableCursor::locate(const QString &fieldName, const QVariant &value)
+{
+    requireOpen();
+    if (m_state != State::Browse)
+        cancel();
+    const int index = m_table.fieldIndex(fieldName);
+    if (index < 0)
+        throw StoreError(StoreErrorCode::UnknownField, QStringLiteral("Table %1 has no field \"%2\"").arg(m_table.fileName, fieldName));
+    const FieldDef &f = m_table.fields[index];
+    const QVariant dbValue = m_session.toDb(f.type, value);
+    const bool isNull = dbValue.isNull() && f.type != FieldType::Text && f.type != FieldType::Memo;
+    const bool byRowOnly = m_orderIndex < 0 || m_orderIndex == m_rowIdIndex;
+    const QString orderBy = byRowOnly ? q(m_table.rowIdField) : q(m_table.orderField) + QStringLiteral(", ") + q(m_table.rowIdField);
+    const QString condition = isNull ? QStringLiteral("%1 IS NULL").arg(q(f.name)) : QStringLiteral("%1 = ?").arg(q(f.name));
+    QSqlQuery &query = prepared(QStringLiteral("locate:%1:%2").arg(f.name).arg(isNull),
+                               QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4 ORDER BY %5 LIMIT 1")
+                                   .arg(selectList(), q(m_table.sqlName), whereClause(), condition, orderBy));
+    const QVariantList values = whereValues();
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values[i]);
+    if (!isNull)
+        query.bindValue(values.size(), dbValue);
+    m_session.exec(query, QStringLiteral("Locate"), m_table.fileName);
+    if (!fetchInto(query))
+        return false;
+    m_eof = m_bof = false;
+    return true;
+}
+
+int TableCursor::recordCount()
+{
+    requireOpen();
+    QSqlQuery &query = prepared(QStringLiteral("count"),
+                               QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(q(m_table.sqlName), whereClause()));
+    const QVariantList values = whereValues();
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values[i]);
+    m_session.exec(query, QStringLiteral("RecordCount"), m_table.fileName);
+    const int count = query.next() ? query.value(0).toInt() : 0;
+    query.finish();
+    return count;
+}
+
+void TableCursor::insert()
+{
+    requireOpen();
+    if (m_state != State::Browse)
+        cancel();
+    m_savedHasRow = m_hasRow; // cancel goes back to this row
+    m_savedRowId = m_rowId;
+    m_savedValues = m_values;
+    for (int i = 0; i < m_values.size(); ++i) {
+        const FieldType type = m_table.fields[i].type;
+        m_values[i] = (type == FieldType::Text || type == FieldType::Memo) ? QVariant(QString()) : QVariant();
+        m_modified[i] = false;
+    }
+    m_state = State::Insert;
+}
+
+void TableCursor::edit()
+{
+    requireRow();
+    if (m_state == State::Browse)
+        m_state = State::Edit;
+}
+
+void TableCursor::cancel()
+{
+    if (m_state == State::Insert) {
+        m_hasRow = m_savedHasRow;
+        m_rowId = m_savedRowId;
+        m_values = m_savedValues;
+    } else if (m_state == State::Edit) {
+        m_state = State::Browse;
+        refresh(); // puts back the row as stored
+        return;
+    }
+    if (m_state != State::Inactive)
+        m_state = State::Browse;
+    m_modified.fill(false);
+}
+
+void TableCursor::post()
+{
+    requireOpen();
+    requireEditing();
+    QStringList columns;
+    QVariantList values;
+    for (int i = 0; i < m_table.fields.size(); ++i) {
+        const FieldDef &f = m_table.fields[i];
+        if (f.type == FieldType::Counter || !m_modified[i])
+            continue;
+        columns << q(f.name);
+        values << m_session.toDb(f.type, m_values[i]);
+    }
+    const QString row = q(m_table.rowIdField);
+    if (m_state == State::Insert) {
+        QString sql;
+        if (columns.isEmpty())
+            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(q(m_table.sqlName));
+        else
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(q(m_table.sqlName), columns.join(QStringLiteral(", ")),
+                           QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+        if (m_session.isPostgres())
+            sql += QStringLiteral(" RETURNING ") + row;
+        QSqlQuery &query = prepared(QStringLiteral("insert:") + columns.join(QLatin1Char(',')), sql);
+        for (int i = 0; i < values.size(); ++i)
+            query.bindValue(i, values[i]);
+        m_session.exec(query, QStringLiteral("Post"), m_table.fileName);
+        qint64 newRow = 0;
+        if (m_session.isPostgres())
+            newRow = query.next() ? query.value(0).toLongLong() : 0;
+        else
+            newRow = query.lastInsertId().toLongLong();
+        query.finish();
+        m_rowId = newRow;
+    } else if (!columns.isEmpty()) {
+        QStringList assignments;
+        for (const QString &c : columns)
+            assignments << c + QStringLiteral(" = ?");
+        QSqlQuery &query = prepared(QStringLiteral("update:") + columns.join(QLatin1Char(',')),
+                                   QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                                       .arg(q(m_table.sqlName), assignments.join(QStringLiteral(", ")), row));
+        for (int i = 0; i < values.size(); ++i)
+            query.bindValue(i, values[i]);
+        query.bindValue(values.size(), m_rowId);
+        m_session.exec(query, QStringLiteral("Post"), m_table.fileName);
+        const int affected = query.numRowsAffected();
+        query.finish();
+        if (affected == 0)
+            throw StoreError(StoreErrorCode::RowDeleted,
+                             QStringLiteral("The row was deleted by another user"), {QStringLiteral("Table: %1").arg(m_table.fileName)});
+    }
+    m_state = State::Browse;
+    m_modified.fill(false);
+    // Read the row back as stored (the counter included), whatever the filter.
+    QSqlQuery &reread = prepared(QStringLiteral("reread"), QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                                              .arg(selectList(), q(m_table.sqlName), row));
+    reread.bindValue(0, m_rowId);
+    m_session.exec(reread, QStringLiteral("Post"), m_table.fileName);
+    if (fetchInto(reread))
+        m_eof = m_bof = false;
+}
+
+void TableCursor::remove()
+{
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    requireRow();
+    m_state = State::Browse;
+    QSqlQuery &query = prepared(QStringLiteral("delete"), QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                                                             .arg(q(m_table.sqlName), q(m_table.rowIdField)));
+    query.bindValue(0, m_rowId);
+    m_session.exec(query, QStringLiteral("Delete"), m_table.fileName);
+    const int affected = query.numRowsAffected();
+    query.finish();
+    if (affected == 0)
+        throw StoreError(StoreErrorCode::RowDeleted, QStringLiteral("The row was deleted by another user"),
+                         {QStringLiteral("Table: %1").arg(m_table.fileName)});
+    if (!move(Move::Next) && !move(Move::Prior)) {
+        m_hasRow = false;
+        m_eof = m_bof = true;
+    }
+}
+
+FieldRef TableCursor::field(const QString &name)
+{
+    const int index = m_table.fieldIndex(name);
+    if (index < 0)
+        throw StoreError(StoreErrorCode::UnknownField, QStringLiteral("Table %1 has no field \"%2\"").arg(m_table.fileName, name));
+    return FieldRef(*this, index);
+}
+
+QString TableCursor::memo(const QString &name)
+{
+    return field(name).asString();
+}
+
+const QVariant &TableCursor::fieldValue(int index) const
+{
+    if (m_state == State::Inactive || (!m_hasRow && m_state == State::Browse))
+        return nullValue();
+    return m_values[index];
+}
+
+void TableCursor::setFieldValue(int index, const QVariant &value)
+{
+    requireOpen();
+    requireEditing();
+    const FieldDef &f = m_table.fields[index];
+    const QStringList context{QStringLiteral("Table: %1").arg(m_table.fileName)};
+    if (f.type == FieldType::Counter)
+        throw StoreError(StoreErrorCode::ReadOnlyField, QStringLiteral("The field \"%1\" is numbered by the store").arg(f.name), context);
+    QVariant stored = value;
+    switch (f.type) {
+    case FieldType::Text:
+        if (value.toString().size() > f.size)
+            throw StoreError(StoreErrorCode::TooLong,
+                             QStringLiteral("The text for \"%1\" has %2 characters; the field takes at most %3")
+                                 .arg(f.name)
+                                 .arg(value.toString().size())
+                                 .arg(f.size),
+                             context);
+        stored = value.toString();
+        break;
+    case FieldType::Memo: stored = value.toString(); break;
+    case FieldType::Short:
+        if (!value.isNull() && (value.toInt() < -32768 || value.toInt() > 32767))
+            throw StoreError(StoreErrorCode::WrongType,
+                             QStringLiteral("%1 does not fit the short integer field \"%2\"").arg(value.toInt()).arg(f.name), context);
+        break;
+    default: break;
+    }
+    m_values[index] = stored;
+    m_modified[index] = true;
+}
+
+Bookmark TableCursor::bookmark() const
+{
+    Bookmark b;
+    if (m_hasRow) {
+        b.valid = true;
+        b.rowId = m_rowId;
+    }
+    return b;
+}
+
+bool TableCursor::gotoBookmark(const Bookmark &bookmark)
+{
+    requireOpen();
+    if (!bookmark.valid)
+        return false;
+    if (m_state != State::Browse)
+        cancel();
+    QSqlQuery &query = prepared(QStringLiteral("byRow"), QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4 = ?")
+                                                            .arg(selectList(), q(m_table.sqlName), whereClause(), q(m_table.rowIdField)));
+    const QVariantList values = whereValues();
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values[i]);
+    query.bindValue(values.size(), bookmark.rowId);
+    m_session.exec(query, QStringLiteral("GotoBookmark"), m_table.fileName);
+    if (!fetchInto(query))
+        return false;
+    m_eof = m_bof = false;
+    return true;
+}
+
+} // namespace qv
