@@ -23,8 +23,6 @@ namespace {
 
 std::atomic<int> g_sessionCount{0};
 
-constexpr int kBusyWaitMs = 30000;
-
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 const QString kTimestampFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
 
@@ -122,7 +120,7 @@ void StoreSession::connect()
                                           "workstations that share data";
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
         db.setDatabaseName(m_location.sqliteFile());
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyWaitMs));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_busyWaitMs));
         if (!db.open())
             throw StoreError(StoreErrorCode::CannotOpen,
                              QStringLiteral("The internal database cannot be opened: %1").arg(db.lastError().text()),
@@ -337,7 +335,7 @@ void StoreSession::fail(const QSqlError &error, const QString &operation, const 
     const QString native = error.nativeErrorCode();
     if (!isPostgres() && (native == u"5" || native == u"6"))
         throw StoreError(StoreErrorCode::Busy,
-                         QStringLiteral("The internal database stayed busy for %1 seconds: %2").arg(kBusyWaitMs / 1000).arg(text),
+                         QStringLiteral("The internal database stayed busy for %1 ms: %2").arg(m_busyWaitMs).arg(text),
                          context);
     Q_UNUSED(sql);
     throw StoreError(StoreErrorCode::Sql, text.isEmpty() ? QStringLiteral("The database refused the operation") : text, context);

@@ -44,6 +44,8 @@ public:
     void setNetDir(const QString &dir) { m_netDir = dir; }
     QString netDir() const { return m_netDir; }
     void setPasswordCallback(PasswordCallback callback) { m_passwordCallback = std::move(callback); }
+    //! How long a busy SQLite database is waited for before it is an error (set before open).
+    void setBusyWait(int ms) { m_busyWaitMs = ms; }
     //! Asks the password callback for \a table (when there is one).
     QString tablePassword(const QString &table) const;
 
@@ -92,6 +94,7 @@ private:
     bool m_open = false;
     bool m_broken = false;
     quint64 m_generation = 0;
+    int m_busyWaitMs = 30000;
     QString m_privateDir;
     QString m_netDir;
     PasswordCallback m_passwordCallback;

@@ -531,6 +531,8 @@ void TableCursor::post()
             newRow = query.lastInsertId().toLongLong();
         query.finish();
         m_rowId = newRow;
+        if (m_rowIdIndex >= 0)
+            m_values[m_rowIdIndex] = int(newRow); // known even if another process deletes the row at once
     } else if (!columns.isEmpty()) {
         QStringList assignments;
         for (const QString &c : columns)
