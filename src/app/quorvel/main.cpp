@@ -5,6 +5,7 @@
 #include "platform/logging.h"
 #include "platform/paths.h"
 #include "platform/promptservice.h"
+#include "shell/dataaliasmode.h"
 #include "shell/mainform.h"
 
 #include <QApplication>
@@ -35,6 +36,10 @@ int main(int argc, char *argv[])
     }
     qInfo().noquote() << "Quorvel" << qv::AppInfo::version() << "started; single-instance lock held at"
                       << lock.filePath() << "; log" << logFile;
+
+    // "SetDataAlias=LOCATION" sets where the internal database lives, and ends.
+    if (const auto location = qv::DataAliasMode::locationFrom(QCoreApplication::arguments().mid(1)))
+        return qv::DataAliasMode::run(*location) ? 0 : 1;
 
     qv::TMainForm mainForm;
     mainForm.show();
