@@ -49,12 +49,14 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/wait.h>
@@ -197,20 +199,18 @@ QStringList seedStatements(bool postgres, int users, int sessions)
                 .arg(kAccessGroups - 1),
             QStringLiteral("INSERT INTO \"user\" (\"User Name\", \"Password\", \"Access Group\", \"Full Name\", "
                            "\"Password Last Changed\", \"Suspended\", \"Not Used\") "
-                           "SELECT 'user' || i, 'secret', 'group' || (i %% %2), 'Bench User ' || i, "
+                           "SELECT 'user' || i, 'secret', 'group' || (i % %2), 'Bench User ' || i, "
                            "date '2024-01-01', false, 0 FROM generate_series(1, %1) AS i")
                 .arg(users)
-                .arg(kAccessGroups)
-                .replace(QStringLiteral("%%"), QStringLiteral("%")),
+                .arg(kAccessGroups),
             QStringLiteral("INSERT INTO \"session\" (\"User Name\", \"Access Group\", \"Session Start\", "
                            "\"Last Update\", \"Next Update Due\") "
-                           "SELECT 'user' || (i * %2), 'group' || ((i * %2) %% %3), timestamp '2024-05-01 08:00:00', "
+                           "SELECT 'user' || (i * %2), 'group' || ((i * %2) % %3), timestamp '2024-05-01 08:00:00', "
                            "timestamp '2024-05-01 08:00:00', timestamp '2024-05-01 08:01:00' "
                            "FROM generate_series(1, %1) AS i")
                 .arg(sessions)
                 .arg(step)
-                .arg(kAccessGroups)
-                .replace(QStringLiteral("%%"), QStringLiteral("%")),
+                .arg(kAccessGroups),
             QStringLiteral("ANALYZE"),
         };
     const QString numbers = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) ");
@@ -753,33 +753,23 @@ public:
             fail(QStringLiteral("%1 is missing: build the project, or set QV_BENCH_PG_URI").arg(m_program));
         qstrncpy(g_clusterProgram, QFile::encodeName(m_program).constData(), sizeof g_clusterProgram);
         qstrncpy(g_clusterInfo, QFile::encodeName(m_info).constData(), sizeof g_clusterInfo);
-        g_clusterRunning = 1; // a half-started server is stopped too
         std::signal(SIGINT, stopClusterOnSignal);
         std::signal(SIGTERM, stopClusterOnSignal);
         std::signal(SIGHUP, stopClusterOnSignal);
-        m_started = true;
-        if (QProcess::execute(m_program, {QStringLiteral("start"), m_info}) != 0)
-            fail(QStringLiteral("qv_pgcluster could not start a PostgreSQL server"));
-        QMap<QString, QString> info;
-        QFile file(m_info);
-        if (file.open(QIODevice::ReadOnly)) {
-            for (const QByteArray &line : file.readAll().split('\n')) {
-                const int eq = line.indexOf('=');
-                if (eq > 0)
-                    info.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
-            }
+        m_started = true; // a half-started server is stopped too
+        g_clusterRunning = 1;
+        try {
+            m_adminUri = startCluster();
+        } catch (...) {
+            stopCluster();
+            throw;
         }
-        if (info.value(QStringLiteral("port")).isEmpty())
-            fail(QStringLiteral("qv_pgcluster wrote no port to %1").arg(m_info));
-        m_adminUri = QStringLiteral("postgresql://%1@%2:%3/postgres")
-                         .arg(info.value(QStringLiteral("user")), info.value(QStringLiteral("host")), info.value(QStringLiteral("port")));
     }
 
     ~PgServer()
     {
         if (m_started) {
-            QProcess::execute(m_program, {QStringLiteral("stop"), m_info});
-            g_clusterRunning = 0;
+            stopCluster();
         } else {
             // A server we only visit keeps running: take our databases away again.
             PGconn *admin = PQconnectdb(m_adminUri.toUtf8().constData());
@@ -801,7 +791,6 @@ public:
         if (PQstatus(admin) != CONNECTION_OK)
             fail(QStringLiteral("cannot connect to %1: %2")
                      .arg(QUrl(m_adminUri).toString(QUrl::RemovePassword), QString::fromUtf8(PQerrorMessage(admin)).trimmed()));
-        pgExec(admin, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(q(name)));
         pgExec(admin, QStringLiteral("CREATE DATABASE %1").arg(q(name)));
         m_databases << name;
         QUrl url(m_adminUri);
@@ -810,6 +799,32 @@ public:
     }
 
 private:
+    //! Starts the server and returns the URI of its "postgres" database.
+    QString startCluster()
+    {
+        if (QProcess::execute(m_program, {QStringLiteral("start"), m_info}) != 0)
+            fail(QStringLiteral("qv_pgcluster could not start a PostgreSQL server"));
+        QMap<QString, QString> info;
+        QFile file(m_info);
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : file.readAll().split('\n')) {
+                const int eq = line.indexOf('=');
+                if (eq > 0)
+                    info.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
+            }
+        }
+        if (info.value(QStringLiteral("port")).isEmpty())
+            fail(QStringLiteral("qv_pgcluster wrote no port to %1").arg(m_info));
+        return QStringLiteral("postgresql://%1@%2:%3/postgres")
+            .arg(info.value(QStringLiteral("user")), info.value(QStringLiteral("host")), info.value(QStringLiteral("port")));
+    }
+
+    void stopCluster()
+    {
+        QProcess::execute(m_program, {QStringLiteral("stop"), m_info});
+        g_clusterRunning = 0;
+    }
+
     QString m_adminUri;
     QString m_program;
     QString m_info;
@@ -1036,18 +1051,15 @@ void printTable(const KeepingReporter &results, const std::vector<Dataset *> &se
     }
     // The same logon on both sizes: the time should not grow with the tables.
     for (const char *backend : {"SQLite", "PostgreSQL"}) {
-        const Dataset *small = nullptr, *large = nullptr;
+        std::vector<std::pair<const Dataset *, double>> logons; // smallest first
         for (const Dataset *data : sets) {
-            if (data->backend == QLatin1String(backend))
-                (small && small->users < data->users ? large : small) = data;
+            const double t = results.seconds(benchName(QStringLiteral("logon"), *data, "store"));
+            if (data->backend == QLatin1String(backend) && t > 0)
+                logons.emplace_back(data, t);
         }
-        if (!small || !large)
-            continue;
-        const double a = results.seconds(benchName(QStringLiteral("logon"), *small, "store"));
-        const double b = results.seconds(benchName(QStringLiteral("logon"), *large, "store"));
-        if (a > 0 && b > 0)
-            std::printf("logon on %s: %s takes %.2fx the time of %s\n", backend, qPrintable(large->sizeText()), b / a,
-                        qPrintable(small->sizeText()));
+        if (logons.size() >= 2)
+            std::printf("logon on %s: %s takes %.2fx the time of %s\n", backend, qPrintable(logons.back().first->sizeText()),
+                        logons.back().second / logons.front().second, qPrintable(logons.front().first->sizeText()));
     }
 }
 

@@ -190,6 +190,18 @@ void TableCursor::requireEditing() const
                          QStringLiteral("Table %1 is not in edit or insert mode").arg(m_table.fileName));
 }
 
+void TableCursor::checkBrowseMode()
+{
+    // Moving away from a row being edited writes it when it was changed, as
+    // every data-aware control expects; an untouched row is left as it was.
+    if (m_state != State::Edit && m_state != State::Insert)
+        return;
+    if (std::find(m_modified.begin(), m_modified.end(), true) != m_modified.end())
+        post();
+    else
+        cancel();
+}
+
 void TableCursor::open()
 {
     if (m_state != State::Inactive)
@@ -309,8 +321,7 @@ bool TableCursor::fetchInto(QSqlQuery &query)
 bool TableCursor::move(Move how)
 {
     requireOpen();
-    if (m_state != State::Browse)
-        cancel();
+    checkBrowseMode();
     if ((how == Move::Next || how == Move::Prior) && !m_hasRow)
         how = how == Move::Next ? Move::First : Move::Last;
 
@@ -390,8 +401,7 @@ bool TableCursor::isEmpty()
 void TableCursor::refresh()
 {
     requireOpen();
-    if (m_state != State::Browse)
-        cancel();
+    checkBrowseMode();
     if (!m_hasRow) {
         findFirst();
         return;
@@ -417,8 +427,7 @@ void TableCursor::refresh()
 bool TableCursor::locate(const QString &fieldName, const QVariant &value)
 {
     requireOpen();
-    if (m_state != State::Browse)
-        cancel();
+    checkBrowseMode();
     const int index = m_table.fieldIndex(fieldName);
     if (index < 0)
         throw StoreError(StoreErrorCode::UnknownField, QStringLiteral("Table %1 has no field \"%2\"").arg(m_table.fileName, fieldName));
@@ -460,8 +469,7 @@ int TableCursor::recordCount()
 void TableCursor::insert()
 {
     requireOpen();
-    if (m_state != State::Browse)
-        cancel();
+    checkBrowseMode();
     m_savedHasRow = m_hasRow; // cancel goes back to this row
     m_savedRowId = m_rowId;
     m_savedValues = m_values;
@@ -651,8 +659,7 @@ bool TableCursor::gotoBookmark(const Bookmark &bookmark)
     requireOpen();
     if (!bookmark.valid)
         return false;
-    if (m_state != State::Browse)
-        cancel();
+    checkBrowseMode();
     QSqlQuery &query = prepared(QStringLiteral("byRow"), QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4 = ?")
                                                             .arg(selectList(), q(m_table.sqlName), whereClause(), q(m_table.rowIdField)));
     const QVariantList values = whereValues();

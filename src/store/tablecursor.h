@@ -101,6 +101,9 @@ public:
     bool hasRow() const { return m_hasRow; }
     bool isEmpty();
 
+    // Finds, locate, refresh, insert and bookmarks first post a changed row being
+    // edited or inserted (and drop an unchanged one).
+
     //! Re-reads the current row through the filter; when it is gone, the next row (or the one before) becomes current.
     void refresh();
     //! Moves to the first row (in key order, through the filter) whose field equals \a value exactly.
@@ -134,6 +137,7 @@ private:
     void requireOpen() const;
     void requireRow() const;
     void requireEditing() const;
+    void checkBrowseMode();
     bool move(Move how);
     bool fetchInto(QSqlQuery &query);
     QString whereClause() const;

@@ -331,6 +331,36 @@ TEST_F(CursorTest, EditingARowAnotherProcessDeletedFailsAndDeletesMoveOn)
     EXPECT_TRUE(users.eof());
 }
 
+TEST_F(CursorTest, MovingAwayFromAChangedRowPostsItAndCancelRestoresIt)
+{
+    TableCursor users(session, InternalTables::user());
+    users.open();
+    for (const char *name : {"ann", "bob"})
+        addUser(users, QString::fromLatin1(name), QStringLiteral("Sales"), false);
+    ASSERT_TRUE(users.locate(QStringLiteral("User Name"), QStringLiteral("ann")));
+    users.edit();
+    users[QStringLiteral("Full Name")].setString(QStringLiteral("Ann Posted"));
+    ASSERT_TRUE(users.findNext()); // writes ann before moving to bob
+    users.edit();
+    users[QStringLiteral("Full Name")].setString(QStringLiteral("Bob Dropped"));
+    users.cancel();
+    EXPECT_EQ(users[QStringLiteral("Full Name")].asString(), QStringLiteral("bob Full"));
+
+    auto other = openOtherSession();
+    TableCursor theirs(*other, InternalTables::user());
+    theirs.open();
+    EXPECT_EQ(theirs[QStringLiteral("Full Name")].asString(), QStringLiteral("Ann Posted"));
+    ASSERT_TRUE(theirs.findNext());
+    EXPECT_EQ(theirs[QStringLiteral("Full Name")].asString(), QStringLiteral("bob Full"));
+
+    // An insert that is cancelled leaves the cursor where it was.
+    users.insert();
+    users[QStringLiteral("User Name")].setString(QStringLiteral("cy"));
+    users.cancel();
+    EXPECT_EQ(users[QStringLiteral("User Name")].asString(), QStringLiteral("bob"));
+    EXPECT_EQ(users.recordCount(), 2);
+}
+
 TEST_F(CursorTest, ExclusiveUseWaitsForNoOtherProcessAndMaintenanceNeedsIt)
 {
     auto other = openOtherSession();
