@@ -286,7 +286,8 @@ void storeHeartbeat(TableCursor &timer)
     timer.post();
 }
 
-//! The driver handle (sqlite3* or PGconn*) of the store's connection to \a databaseName.
+//! The driver handle of the store's connection to \a databaseName: a sqlite3*,
+//! or a PGconn* (which Qt names by its struct, "pg_conn*").
 void *storeHandle(const QString &databaseName, const char *typeName)
 {
     for (const QString &name : QSqlDatabase::connectionNames()) {
@@ -709,30 +710,49 @@ QString statementSummary(const QStringList &statements)
     return QStringLiteral("%1 (%2)").arg(statements.size()).arg(parts.join(QStringLiteral(", ")));
 }
 
-// --- PostgreSQL server ------------------------------------------------------
+// --- Clean-up and the PostgreSQL server ------------------------------------
 
-// What the signal handler needs to stop a server started here.
+// What an interrupted run must undo: the server it started and its temporary
+// folder. The handler only runs programs (vfork and execv are safe there).
 char g_clusterProgram[4096];
 char g_clusterInfo[4096];
+char g_workDir[4096];
 volatile std::sig_atomic_t g_clusterRunning = 0;
 
-void stopClusterOnSignal(int signal)
+void runAndWait(char *const argv[])
+{
+    const pid_t pid = ::vfork();
+    if (pid == 0) {
+        ::execv(argv[0], argv);
+        ::_exit(127);
+    }
+    if (pid > 0) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }
+}
+
+void cleanUpOnSignal(int signal)
 {
     if (g_clusterRunning) {
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            char stop[] = "stop";
-            char *argv[] = {g_clusterProgram, stop, g_clusterInfo, nullptr};
-            ::execv(g_clusterProgram, argv);
-            ::_exit(127);
-        }
-        if (pid > 0) {
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-        }
+        char stop[] = "stop";
+        char *const argv[] = {g_clusterProgram, stop, g_clusterInfo, nullptr};
+        runAndWait(argv);
+    }
+    if (g_workDir[0]) {
+        char rm[] = "/bin/rm", rf[] = "-rf";
+        char *const argv[] = {rm, rf, g_workDir, nullptr};
+        runAndWait(argv);
     }
     std::signal(signal, SIG_DFL);
     std::raise(signal);
+}
+
+void cleanUpOnSignals(const QString &workDir)
+{
+    qstrncpy(g_workDir, QFile::encodeName(workDir).constData(), sizeof g_workDir);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(signal, cleanUpOnSignal);
 }
 
 //! The PostgreSQL server of the run: the one QV_BENCH_PG_URI names, or a
@@ -753,9 +773,6 @@ public:
             fail(QStringLiteral("%1 is missing: build the project, or set QV_BENCH_PG_URI").arg(m_program));
         qstrncpy(g_clusterProgram, QFile::encodeName(m_program).constData(), sizeof g_clusterProgram);
         qstrncpy(g_clusterInfo, QFile::encodeName(m_info).constData(), sizeof g_clusterInfo);
-        std::signal(SIGINT, stopClusterOnSignal);
-        std::signal(SIGTERM, stopClusterOnSignal);
-        std::signal(SIGHUP, stopClusterOnSignal);
         m_started = true; // a half-started server is stopped too
         g_clusterRunning = 1;
         try {
@@ -889,7 +906,7 @@ struct Dataset
     QStringList traceStore(const std::function<void()> &work)
     {
         if (isPostgres())
-            return tracePg(static_cast<PGconn *>(storeHandle(QUrl(location.text()).path().mid(1), "PGconn*")), work);
+            return tracePg(static_cast<PGconn *>(storeHandle(QUrl(location.text()).path().mid(1), "pg_conn*")), work);
         return traceSqlite(static_cast<sqlite3 *>(storeHandle(location.sqliteFile(), "sqlite3*")), work);
     }
     QStringList traceBaseline(const std::function<void()> &work)
@@ -908,7 +925,7 @@ struct Dataset
     {
         const int index = usersPerSession(users, sessions);
         const QString user = userName(index), group = groupOf(index);
-        storeLogon(store, user, group); // the statements are prepared by now
+        storeLogon(store, user, group); // prepares what a logon keeps prepared, so the trace shows one steady logon
         Traces traces;
         int storeLive = 0, baselineLive = 0;
         traces.storeLogon = traceStore([&] { storeLive = storeLogon(store, user, group); });
@@ -1039,12 +1056,12 @@ void printTable(const KeepingReporter &results, const std::vector<Dataset *> &se
                 lines.push_back({w, data->backend, data->sizeText(), store, baseline});
         }
     }
-    std::printf("\n%-10s %-11s %-22s %12s %12s %7s  %s\n", "workload", "backend", "data", "store/op", "baseline/op",
+    std::printf("\n%-10s %-11s %-26s %12s %12s %7s  %s\n", "workload", "backend", "data", "store/op", "baseline/op",
                 "ratio", "goal");
     for (const Line &l : lines) {
         const bool both = l.store >= 0 && l.baseline > 0;
         const double ratio = both ? l.store / l.baseline : 0;
-        std::printf("%-10s %-11s %-22s %12s %12s %7s  within 2x: %s\n", qPrintable(l.workload), qPrintable(l.backend),
+        std::printf("%-10s %-11s %-26s %12s %12s %7s  within 2x: %s\n", qPrintable(l.workload), qPrintable(l.backend),
                     qPrintable(l.size), qPrintable(micros(l.store)), qPrintable(micros(l.baseline)),
                     both ? qPrintable(QStringLiteral("%1x").arg(ratio, 0, 'f', 2)) : "-",
                     !both ? "-" : ratio <= 2.0 ? "yes" : "NO");
@@ -1088,6 +1105,7 @@ int run(bool showStatements)
     QTemporaryDir work(QDir::tempPath() + QStringLiteral("/qv-bench-store-XXXXXX"));
     if (!work.isValid())
         fail(QStringLiteral("cannot make a temporary folder"));
+    cleanUpOnSignals(work.path());
 
     struct Size
     {
