@@ -325,15 +325,17 @@ void StoreSession::fail(const QSqlError &error, const QString &operation, const 
         // A statement that fails because the server went away: say so once, and
         // connect again at the next operation.
         const QVariant handle = database().driver()->handle();
-        PGconn *connection = qstrcmp(handle.typeName(), "PGconn*") == 0 ? *static_cast<PGconn *const *>(handle.constData()) : nullptr;
-        if (!connection || PQstatus(connection) == CONNECTION_BAD) {
+        const bool isConnection = qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0;
+        PGconn *connection = isConnection ? *static_cast<PGconn *const *>(handle.constData()) : nullptr;
+        const QString state = error.nativeErrorCode(); // SQLSTATE: 08 connection, 57P0x server shut down
+        if (!connection || PQstatus(connection) == CONNECTION_BAD || state.startsWith(QLatin1String("08"))
+            || state == u"57P01" || state == u"57P02" || state == u"57P03") {
             m_broken = true;
             throw StoreError(StoreErrorCode::ConnectionLost,
                              QStringLiteral("The connection to the database server was lost: %1").arg(text), context);
         }
     }
-    const QString native = error.nativeErrorCode();
-    if (!isPostgres() && (native == u"5" || native == u"6"))
+    if (!isPostgres() && (error.nativeErrorCode() == u"5" || error.nativeErrorCode() == u"6"))
         throw StoreError(StoreErrorCode::Busy,
                          QStringLiteral("The internal database stayed busy for %1 ms: %2").arg(m_busyWaitMs).arg(text),
                          context);
@@ -350,11 +352,17 @@ QVariant StoreSession::toDb(FieldType type, const QVariant &value) const
     }
     if (!value.isValid() || value.isNull())
         return QVariant(); // both drivers take an invalid value as NULL
+    if (type == FieldType::Timestamp) {
+        if (value.typeId() == QMetaType::QString)
+            return value; // already in the stored form
+        // A wall-clock time, the same on every workstation: never converted to UTC
+        // (the server's driver would shift it by the workstation's zone).
+        return value.toDateTime().toString(kTimestampFormat);
+    }
     if (isPostgres())
         return value;
     switch (type) {
     case FieldType::Date: return value.toDate().toString(kDateFormat);
-    case FieldType::Timestamp: return value.toDateTime().toString(kTimestampFormat);
     case FieldType::Boolean: return value.toBool() ? 1 : 0;
     default: return value;
     }
@@ -377,13 +385,36 @@ QVariant StoreSession::fromDb(FieldType type, const QVariant &value) const
     case FieldType::Date: return isPostgres() ? value.toDate() : QDate::fromString(value.toString(), kDateFormat);
     case FieldType::Timestamp: {
         if (isPostgres()) {
-            QDateTime dt = value.toDateTime();
+            const QDateTime dt = value.toDateTime();
             return QDateTime(dt.date(), dt.time());
         }
-        return QDateTime::fromString(value.toString(), kTimestampFormat);
+        return value.toString(); // turned into a date and time when read (TableCursor::typedValue)
     }
     }
     return value;
+}
+
+QDateTime StoreSession::parseTimestamp(const QString &text)
+{
+    // The fixed stored form is read by hand: QDateTime::fromString is slow here.
+    if (text.size() == 23 && text[4] == u'-' && text[7] == u'-' && text[10] == u'T' && text[13] == u':'
+        && text[16] == u':' && text[19] == u'.') {
+        const auto number = [&](int from, int length) {
+            int n = 0;
+            for (int i = from; i < from + length; ++i) {
+                const int digit = text[i].unicode() - u'0';
+                if (digit < 0 || digit > 9)
+                    return -1;
+                n = n * 10 + digit;
+            }
+            return n;
+        };
+        const QDate date(number(0, 4), number(5, 2), number(8, 2));
+        const QTime time(number(11, 2), number(14, 2), number(17, 2), number(20, 3));
+        if (date.isValid() && time.isValid())
+            return QDateTime(date, time);
+    }
+    return QDateTime::fromString(text, Qt::ISODateWithMs);
 }
 
 QVariant StoreSession::bindValue(const QVariant &value) const

@@ -81,6 +81,8 @@ public:
     QVariant fromDb(FieldType type, const QVariant &value) const;
     //! A filter's bound value as the database takes it.
     QVariant bindValue(const QVariant &value) const;
+    //! A stored time stamp ("yyyy-MM-ddTHH:mm:ss.zzz") as a local date and time.
+    static QDateTime parseTimestamp(const QString &text);
 
 private:
     void connect();

@@ -48,7 +48,7 @@ QString FieldRef::name() const
 
 QVariant FieldRef::value() const
 {
-    return m_cursor.fieldValue(m_index);
+    return m_cursor.typedValue(m_index);
 }
 
 bool FieldRef::isNull() const
@@ -59,7 +59,7 @@ bool FieldRef::isNull() const
 
 QString FieldRef::asString() const
 {
-    const QVariant &v = m_cursor.fieldValue(m_index);
+    const QVariant v = m_cursor.typedValue(m_index);
     if (v.isNull())
         return QString();
     switch (m_cursor.m_table.fields[m_index].type) {
@@ -80,13 +80,13 @@ qint32 FieldRef::asInteger() const
 
 QDate FieldRef::asDate() const
 {
-    const QVariant &v = m_cursor.fieldValue(m_index);
+    const QVariant v = m_cursor.typedValue(m_index);
     return v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
 }
 
 QDateTime FieldRef::asDateTime() const
 {
-    const QVariant &v = m_cursor.fieldValue(m_index);
+    const QVariant v = m_cursor.typedValue(m_index);
     return v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
 }
 
@@ -249,15 +249,11 @@ void TableCursor::setFilter(const QString &text)
     FilterExpression parsed = FilterExpression::parse(text, m_table);
     m_filterText = text;
     m_filterExpr = std::move(parsed);
-    m_queries.clear();
 }
 
 void TableCursor::setFiltered(bool on)
 {
-    if (on != m_filtered) {
-        m_filtered = on;
-        m_queries.clear();
-    }
+    m_filtered = on;
 }
 
 QString TableCursor::whereClause() const
@@ -283,15 +279,18 @@ QString TableCursor::selectList() const
     return columns.join(QStringLiteral(", "));
 }
 
-QSqlQuery &TableCursor::prepared(const QString &key, const QString &sql)
+QSqlQuery &TableCursor::prepared(const QString &sql)
 {
-    if (m_generation != m_session.generation()) {
+    // Statements are kept by their text: a new filter value changes only the
+    // bound values, so the statement is prepared once and run many times.
+    constexpr size_t kMostStatements = 64;
+    if (m_generation != m_session.generation() || m_queries.size() >= kMostStatements) {
         m_queries.clear();
         m_generation = m_session.generation();
     }
-    std::unique_ptr<QSqlQuery> &slot = m_queries[key];
+    std::unique_ptr<QSqlQuery> &slot = m_queries[sql];
     if (!slot)
-        slot = std::make_unique<QSqlQuery>(m_session.prepare(sql, key));
+        slot = std::make_unique<QSqlQuery>(m_session.prepare(sql, m_table.fileName));
     return *slot;
 }
 
@@ -343,8 +342,7 @@ bool TableCursor::move(Move how)
             values << orderValue() << orderValue() << m_rowId;
         }
     }
-    const QString key = QStringLiteral("move%1").arg(int(how));
-    QSqlQuery &query = prepared(key, QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4 LIMIT 1")
+    QSqlQuery &query = prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4 LIMIT 1")
                                         .arg(selectList(), q(m_table.sqlName), where, orderBy));
     for (int i = 0; i < values.size(); ++i)
         query.bindValue(i, values[i]);
@@ -406,7 +404,7 @@ void TableCursor::refresh()
         findFirst();
         return;
     }
-    QSqlQuery &query = prepared(QStringLiteral("byRow"), QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4 = ?")
+    QSqlQuery &query = prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4 = ?")
                                                             .arg(selectList(), q(m_table.sqlName), whereClause(), q(m_table.rowIdField)));
     const QVariantList values = whereValues();
     for (int i = 0; i < values.size(); ++i)
@@ -437,8 +435,7 @@ bool TableCursor::locate(const QString &fieldName, const QVariant &value)
     const bool byRowOnly = m_orderIndex < 0 || m_orderIndex == m_rowIdIndex;
     const QString orderBy = byRowOnly ? q(m_table.rowIdField) : q(m_table.orderField) + QStringLiteral(", ") + q(m_table.rowIdField);
     const QString condition = isNull ? QStringLiteral("%1 IS NULL").arg(q(f.name)) : QStringLiteral("%1 = ?").arg(q(f.name));
-    QSqlQuery &query = prepared(QStringLiteral("locate:%1:%2").arg(f.name).arg(isNull),
-                               QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4 ORDER BY %5 LIMIT 1")
+    QSqlQuery &query = prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4 ORDER BY %5 LIMIT 1")
                                    .arg(selectList(), q(m_table.sqlName), whereClause(), condition, orderBy));
     const QVariantList values = whereValues();
     for (int i = 0; i < values.size(); ++i)
@@ -455,8 +452,7 @@ bool TableCursor::locate(const QString &fieldName, const QVariant &value)
 int TableCursor::recordCount()
 {
     requireOpen();
-    QSqlQuery &query = prepared(QStringLiteral("count"),
-                               QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(q(m_table.sqlName), whereClause()));
+    QSqlQuery &query = prepared(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(q(m_table.sqlName), whereClause()));
     const QVariantList values = whereValues();
     for (int i = 0; i < values.size(); ++i)
         query.bindValue(i, values[i]);
@@ -518,55 +514,35 @@ void TableCursor::post()
         values << m_session.toDb(f.type, m_values[i]);
     }
     const QString row = q(m_table.rowIdField);
+    QSqlQuery *query = nullptr;
     if (m_state == State::Insert) {
-        QString sql;
-        if (columns.isEmpty())
-            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(q(m_table.sqlName));
-        else
-            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(q(m_table.sqlName), columns.join(QStringLiteral(", ")),
-                           QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
-        if (m_session.isPostgres())
-            sql += QStringLiteral(" RETURNING ") + row;
-        QSqlQuery &query = prepared(QStringLiteral("insert:") + columns.join(QLatin1Char(',')), sql);
-        for (int i = 0; i < values.size(); ++i)
-            query.bindValue(i, values[i]);
-        m_session.exec(query, QStringLiteral("Post"), m_table.fileName);
-        qint64 newRow = 0;
-        if (m_session.isPostgres())
-            newRow = query.next() ? query.value(0).toLongLong() : 0;
-        else
-            newRow = query.lastInsertId().toLongLong();
-        query.finish();
-        m_rowId = newRow;
-        if (m_rowIdIndex >= 0)
-            m_values[m_rowIdIndex] = int(newRow); // known even if another process deletes the row at once
+        // RETURNING gives back the row as stored, its new number included, in the same request.
+        const QString sql = columns.isEmpty()
+                                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2").arg(q(m_table.sqlName), selectList())
+                                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
+                                      .arg(q(m_table.sqlName), columns.join(QStringLiteral(", ")),
+                                           QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")),
+                                           selectList());
+        query = &prepared(sql);
     } else if (!columns.isEmpty()) {
         QStringList assignments;
         for (const QString &c : columns)
             assignments << c + QStringLiteral(" = ?");
-        QSqlQuery &query = prepared(QStringLiteral("update:") + columns.join(QLatin1Char(',')),
-                                   QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                                       .arg(q(m_table.sqlName), assignments.join(QStringLiteral(", ")), row));
+        query = &prepared(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ? RETURNING %4")
+                              .arg(q(m_table.sqlName), assignments.join(QStringLiteral(", ")), row, selectList()));
+        values << m_rowId;
+    }
+    if (query) {
         for (int i = 0; i < values.size(); ++i)
-            query.bindValue(i, values[i]);
-        query.bindValue(values.size(), m_rowId);
-        m_session.exec(query, QStringLiteral("Post"), m_table.fileName);
-        const int affected = query.numRowsAffected();
-        query.finish();
-        if (affected == 0)
-            throw StoreError(StoreErrorCode::RowDeleted,
-                             QStringLiteral("The row was deleted by another user"), {QStringLiteral("Table: %1").arg(m_table.fileName)});
+            query->bindValue(i, values[i]);
+        m_session.exec(*query, QStringLiteral("Post"), m_table.fileName);
+        if (!fetchInto(*query))
+            throw StoreError(StoreErrorCode::RowDeleted, QStringLiteral("The row was deleted by another user"),
+                             {QStringLiteral("Table: %1").arg(m_table.fileName)});
+        m_eof = m_bof = false;
     }
     m_state = State::Browse;
     m_modified.fill(false);
-    // Read the row back as stored (the counter included), whatever the filter.
-    QSqlQuery &reread = prepared(QStringLiteral("reread"), QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                                                              .arg(selectList(), q(m_table.sqlName), row));
-    reread.bindValue(0, m_rowId);
-    m_session.exec(reread, QStringLiteral("Post"), m_table.fileName);
-    if (fetchInto(reread))
-        m_eof = m_bof = false;
 }
 
 void TableCursor::remove()
@@ -577,7 +553,7 @@ void TableCursor::remove()
     }
     requireRow();
     m_state = State::Browse;
-    QSqlQuery &query = prepared(QStringLiteral("delete"), QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+    QSqlQuery &query = prepared(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
                                                              .arg(q(m_table.sqlName), q(m_table.rowIdField)));
     query.bindValue(0, m_rowId);
     m_session.exec(query, QStringLiteral("Delete"), m_table.fileName);
@@ -610,6 +586,16 @@ const QVariant &TableCursor::fieldValue(int index) const
     if (m_state == State::Inactive || (!m_hasRow && m_state == State::Browse))
         return nullValue();
     return m_values[index];
+}
+
+QVariant TableCursor::typedValue(int index) const
+{
+    const QVariant &v = fieldValue(index);
+    // Time stamps from SQLite stay text until they are read: most rows are read
+    // for other fields, and turning text into a local time is not cheap.
+    if (m_table.fields[index].type == FieldType::Timestamp && v.typeId() == QMetaType::QString)
+        return StoreSession::parseTimestamp(v.toString());
+    return v;
 }
 
 void TableCursor::setFieldValue(int index, const QVariant &value)
@@ -660,7 +646,7 @@ bool TableCursor::gotoBookmark(const Bookmark &bookmark)
     if (!bookmark.valid)
         return false;
     checkBrowseMode();
-    QSqlQuery &query = prepared(QStringLiteral("byRow"), QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4 = ?")
+    QSqlQuery &query = prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4 = ?")
                                                             .arg(selectList(), q(m_table.sqlName), whereClause(), q(m_table.rowIdField)));
     const QVariantList values = whereValues();
     for (int i = 0; i < values.size(); ++i)

@@ -142,11 +142,12 @@ private:
     bool fetchInto(QSqlQuery &query);
     QString whereClause() const;
     QVariantList whereValues() const;
-    QSqlQuery &prepared(const QString &key, const QString &sql);
+    QSqlQuery &prepared(const QString &sql);
     QString selectList() const;
     QVariant orderValue() const;
     void setFieldValue(int index, const QVariant &value);
     const QVariant &fieldValue(int index) const;
+    QVariant typedValue(int index) const;
 
     StoreSession &m_session;
     const TableDef &m_table;

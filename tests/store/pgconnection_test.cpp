@@ -5,7 +5,11 @@
 #include "store/tablelocks.h"
 #include "support/pgserver.h"
 
+#include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QUrl>
+
+#include <ctime>
 
 using namespace qv;
 using namespace qv::test;
@@ -37,4 +41,44 @@ TEST_F(PgConnectionTest, ALostConnectionIsReportedOnceAndMadeAgainAtTheNextOpera
     TableCursor exclusive(*other, InternalTables::session());
     exclusive.setExclusive(true);
     EXPECT_THROW(exclusive.open(), StoreError);
+}
+
+TEST_F(PgConnectionTest, AFailingStatementIsNotALostConnection)
+{
+    try {
+        session.execSql(QStringLiteral("SELECT * FROM no_such_table"), QStringLiteral("Probe"));
+        FAIL() << "a missing table was read";
+    } catch (const StoreError &e) {
+        EXPECT_EQ(e.code(), StoreErrorCode::Sql) << e.message().toStdString();
+    }
+    TableCursor sessions(session, InternalTables::session());
+    EXPECT_NO_THROW(sessions.open());
+}
+
+TEST_F(PgConnectionTest, TimeStampsAreStoredAsTheWorkstationsWallClockTime)
+{
+    // A workstation away from UTC: the server must keep the time as written.
+    qputenv("TZ", "America/New_York");
+    ::tzset();
+    TableCursor sessions(session, InternalTables::session());
+    sessions.open();
+    sessions.insert();
+    sessions[QStringLiteral("Session Start")].setDateTime(QDateTime(QDate(2026, 3, 31), QTime(23, 59, 58, 123)));
+    sessions.post();
+    EXPECT_EQ(sessions[QStringLiteral("Session Start")].asDateTime(), QDateTime(QDate(2026, 3, 31), QTime(23, 59, 58, 123)));
+
+    {
+        const QUrl url(location.text());
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("raw-tz"));
+        db.setHostName(url.host());
+        db.setPort(url.port());
+        db.setUserName(url.userName());
+        db.setDatabaseName(url.path().mid(1));
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(QStringLiteral("SELECT \"Session Start\"::text FROM session")));
+        ASSERT_TRUE(query.next());
+        EXPECT_EQ(query.value(0).toString(), QStringLiteral("2026-03-31 23:59:58.123"));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw-tz"));
 }
