@@ -14,6 +14,7 @@
 #include <QtDebug>
 
 #include <atomic>
+#include <cstdio>
 
 #include <libpq-fe.h>
 
@@ -357,7 +358,7 @@ QVariant StoreSession::toDb(FieldType type, const QVariant &value) const
             return value; // already in the stored form
         // A wall-clock time, the same on every workstation: never converted to UTC
         // (the server's driver would shift it by the workstation's zone).
-        return value.toDateTime().toString(kTimestampFormat);
+        return formatTimestamp(value.toDateTime());
     }
     if (isPostgres())
         return value;
@@ -392,6 +393,19 @@ QVariant StoreSession::fromDb(FieldType type, const QVariant &value) const
     }
     }
     return value;
+}
+
+QString StoreSession::formatTimestamp(const QDateTime &when)
+{
+    if (!when.isValid())
+        return QString();
+    // Written by hand, like parseTimestamp: the general formatter is slow on local times.
+    const QDate d = when.date();
+    const QTime t = when.time();
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", d.year(), d.month(), d.day(), t.hour(), t.minute(),
+                  t.second(), t.msec());
+    return QString::fromLatin1(text);
 }
 
 QDateTime StoreSession::parseTimestamp(const QString &text)

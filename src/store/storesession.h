@@ -83,6 +83,7 @@ public:
     QVariant bindValue(const QVariant &value) const;
     //! A stored time stamp ("yyyy-MM-ddTHH:mm:ss.zzz") as a local date and time.
     static QDateTime parseTimestamp(const QString &text);
+    static QString formatTimestamp(const QDateTime &when);
 
 private:
     void connect();

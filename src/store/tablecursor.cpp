@@ -528,17 +528,21 @@ void TableCursor::post()
         QStringList assignments;
         for (const QString &c : columns)
             assignments << c + QStringLiteral(" = ?");
-        query = &prepared(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ? RETURNING %4")
-                              .arg(q(m_table.sqlName), assignments.join(QStringLiteral(", ")), row, selectList()));
+        // The buffer already holds what was written; only the row's survival is asked back.
+        query = &prepared(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ? RETURNING %3")
+                              .arg(q(m_table.sqlName), assignments.join(QStringLiteral(", ")), row));
         values << m_rowId;
     }
     if (query) {
         for (int i = 0; i < values.size(); ++i)
             query->bindValue(i, values[i]);
         m_session.exec(*query, QStringLiteral("Post"), m_table.fileName);
-        if (!fetchInto(*query))
+        const bool written = m_state == State::Insert ? fetchInto(*query) : query->next();
+        query->finish();
+        if (!written)
             throw StoreError(StoreErrorCode::RowDeleted, QStringLiteral("The row was deleted by another user"),
                              {QStringLiteral("Table: %1").arg(m_table.fileName)});
+        m_hasRow = true;
         m_eof = m_bof = false;
     }
     m_state = State::Browse;
