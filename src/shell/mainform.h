@@ -1,29 +1,144 @@
 #pragma once
 
+#include "docklayout.h"
+#include "session/mainformhost.h"
+
 #include <QMainWindow>
+#include <QPointer>
+
+#include <array>
+#include <functional>
+#include <memory>
 
 QT_BEGIN_NAMESPACE
+class QAction;
 class QMenu;
+class QSplitter;
 class QToolButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 QT_END_NAMESPACE
 
 namespace qv {
 
-//! The main window: a button bar with drop-down menus above the run list.
-class TMainForm : public QMainWindow
+class ClockTimer;
+class FormPlacement;
+class Registry;
+class SessionContext;
+class TBaseData;
+
+//! The main window: a bar of five drop-down menus above the run list, with
+//! three dock sites (left, right, bottom) for the Report Centre and the
+//! Access Centre. Menus follow the rights of the session context.
+class TMainForm : public QMainWindow, public MainFormHost
 {
     Q_OBJECT
 public:
-    explicit TMainForm(QWidget *parent = nullptr);
+    //! Opens a centre window (made by the window's own module); null when it cannot.
+    using CentreFactory = std::function<QWidget *(MainFormHost &host)>;
 
-    QToolButton *helpSpeedBtn() const { return m_helpSpeedBtn; }
-    QMenu *helpMenu() const { return m_helpMenu; }
+    TMainForm(SessionContext &session, TBaseData &data, Registry &registry, QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // Start-up, in this order: rights to the menus after logon, FormCreate, then the timer's first tick.
+    void applyRights();
+    void FormCreate();
+    void sessionTimerTimer();
+    bool isReady() const { return m_ready; }
+
+    void setCentreFactory(Centre centre, CentreFactory factory);
+
+    // Closing: FormCloseQuery may refuse; FormClose deletes the session row.
+    bool FormCloseQuery();
+    void FormClose();
+
+    // MainFormHost
+    const SessionContext &session() const override { return m_session; }
+    bool dockCentre(Centre centre, QWidget *window) override;
+    void centreDockChanged(Centre centre, int siteIndex) override;
+    void centreClosed(Centre centre) override;
+    bool isClosing() const override { return m_closing; }
+    void refreshRunList() override;
+    QTreeWidgetItem *findRunNode(QWidget *reportWindow) const override;
+
+    // For tests and the windows of later releases.
+    QAction *action(const QString &objectName) const;
+    QToolButton *speedButton(const QString &objectName) const;
+    QMenu *buttonMenu(const QString &buttonName) const;
+    QWidget *dockSite(int site) const { return m_sites[site].panel; }
+    qint32 dockWord(int site) const { return m_words[site]; }
+    int dockSiteSize(int site) const;
+    bool isSiteCollapsed(int site) const;
+    ClockTimer *sessionTimer() const { return m_sessionTimer; }
+    QTreeWidget *runTView() const { return m_runTView; }
+    FormPlacement &mainFormStorage() { return *m_placement; }
+
+    // Menu handlers.
+    void reportView7Click();
+    void viewUsersClk();
+    void aliasMgmntClick();
+    void printerSetupClick();
+    void changePasswordClick();
+    void whoAmIClick();
+    void setConstants();
+    void reportDefaults7Click();
+    void setHeaders();
+    void setDbAliasesClick();
+    void maintenanceClick(bool pack, const QString &table);
+    void HelpContents();
+    void HelpSearch();
+    void HelpHowToUse();
+    void supportClick();
+    void onTheWebClick();
+    void HelpAbout();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
-    QToolButton *m_helpSpeedBtn = nullptr;
-    QMenu *m_helpMenu = nullptr;
+    struct Site
+    {
+        QWidget *panel = nullptr;
+        int handleIndex = 0;       //!< the splitter handle beside it
+        QSplitter *splitter = nullptr;
+        QList<QPointer<QWidget>> docked;
+    };
+
+    void buildMenus();
+    void buildSites();
+    QAction *addItem(QMenu *menu, const QString &name, const QString &caption, const QString &hint, int helpContext,
+                     std::function<void()> handler);
+    void notAvailable(const QString &caption);
+    void openCentre(Centre centre, QAction *item);
+    void collapseSite(int site);
+    void expandSite(int site);
+    void setSiteSize(int site, int size);
+    void undockAll();
+    bool isSide(int site) const { return site != DockLayout::kBottomSite; }
+    bool ownsKey(QObject *watched) const;
+    void loadDockPlacement();
+    void saveDockPlacement();
+    int siteOf(QWidget *window) const;
+
+    SessionContext &m_session;
+    TBaseData &m_data;
+    Registry &m_registry;
+    std::unique_ptr<FormPlacement> m_placement;
+    ClockTimer *m_sessionTimer = nullptr;
     QTreeWidget *m_runTView = nullptr;
+    std::array<QTreeWidgetItem *, 3> m_runGroups{};
+    std::array<Site, DockLayout::kSites> m_sites;
+    DockLayout::Words m_words{1, 1, 0}; //!< as the window is designed: invalid, so a first run docks nothing
+    std::array<int, DockLayout::kSites> m_storedSizes{};
+    std::array<CentreFactory, 2> m_factories;
+    std::array<QPointer<QWidget>, 2> m_centres;
+    QAction *m_reportCentreItem = nullptr;
+    QAction *m_accessCentreItem = nullptr;
+    QAction *m_toolsButtonAction = nullptr;
+    bool m_closing = false;
+    bool m_ready = false;
+    bool m_firstTickDone = false;
 };
 
 } // namespace qv

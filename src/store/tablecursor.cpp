@@ -206,6 +206,9 @@ void TableCursor::open()
 {
     if (m_state != State::Inactive)
         return;
+    if (!m_session.isOpen())
+        throw StoreError(StoreErrorCode::NotOpen, QStringLiteral("The store session is not open"),
+                         {QStringLiteral("Table: %1").arg(m_table.fileName)});
     m_session.tablePassword(m_table.fileName);
     if (m_exclusive)
         m_session.locks().acquireExclusive(m_table.sqlName);

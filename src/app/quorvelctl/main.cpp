@@ -1,4 +1,4 @@
-#include "app/appinfo.h"
+#include "platform/appinfo.h"
 #include "platform/logging.h"
 #include "store/datalocation.h"
 #include "store/storeerror.h"

@@ -1,6 +1,6 @@
 #include "appinfo.h"
 
-#include "app/version.h"
+#include "platform/version.h"
 
 namespace qv::AppInfo {
 

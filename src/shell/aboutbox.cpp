@@ -1,0 +1,80 @@
+#include "aboutbox.h"
+
+#include "platform/appinfo.h"
+#include "platform/helpviewer.h"
+#include "store/datamodules.h"
+#include "store/storeerror.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace qv {
+
+QString AboutInfo::versionText(int major, int minor)
+{
+    if (major < 0)
+        return QStringLiteral("??.??");
+    return QStringLiteral("%1.%2").arg(major).arg(minor, 2, 10, QLatin1Char('0'));
+}
+
+AboutInfo AboutInfo::gather(TBaseData &data)
+{
+    AboutInfo info;
+    info.product = QStringLiteral("Quorvel Reports");
+    info.version = AppInfo::version();
+    info.release = AppInfo::buildDate() + QStringLiteral(", ") + AppInfo::buildTime();
+    // The print engine reports its versions once it is open; until then they are unknown.
+    info.engineVersions = QStringLiteral("Engine %1,  DLL %2").arg(versionText(-1, 0), versionText(-1, 0));
+    info.dataPath = data.dataDirectory();
+    TableCursor &sessions = data.SessionTbl;
+    const bool wasOpen = sessions.isOpen();
+    const bool wasFiltered = sessions.isFiltered();
+    try {
+        if (!wasOpen)
+            sessions.open();
+        sessions.setFiltered(false); // every user's session counts
+        info.currentUsers = QString::number(sessions.recordCount());
+    } catch (const StoreError &e) {
+        info.currentUsers = e.message();
+    }
+    sessions.setFiltered(wasFiltered);
+    if (!wasOpen)
+        sessions.close();
+    return info;
+}
+
+TAboutBox::TAboutBox(const SessionContext &, TBaseData &data, QWidget *parent)
+    : QDialog(parent)
+    , m_info(AboutInfo::gather(data))
+{
+    setObjectName(QStringLiteral("AboutBox"));
+    setWindowTitle(QStringLiteral("About Quorvel"));
+    HelpViewer::setHelpContext(this, 10065);
+    auto *layout = new QVBoxLayout(this);
+    auto *product = new QLabel(m_info.product, this);
+    QFont big = product->font();
+    big.setPointSizeF(big.pointSizeF() * 1.5);
+    big.setBold(true);
+    product->setFont(big);
+    layout->addWidget(product);
+    auto *form = new QFormLayout;
+    const auto row = [&](const QString &label, const QString &value, const char *name) {
+        auto *field = new QLabel(value, this);
+        field->setObjectName(QString::fromLatin1(name));
+        field->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        form->addRow(label, field);
+    };
+    row(QStringLiteral("Version:"), m_info.version, "version");
+    row(QStringLiteral("Release:"), m_info.release, "release");
+    row(QStringLiteral("Print engine:"), m_info.engineVersions, "engine");
+    row(QStringLiteral("Current users:"), m_info.currentUsers, "users");
+    row(QStringLiteral("Data path:"), m_info.dataPath, "dataPath");
+    layout->addLayout(form);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    layout->addWidget(buttons);
+}
+
+} // namespace qv

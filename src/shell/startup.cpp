@@ -1,0 +1,117 @@
+#include "startup.h"
+
+#include "dataaliasmode.h"
+#include "errorreport.h"
+#include "mainform.h"
+
+#include "platform/instancelock.h"
+#include "platform/paths.h"
+#include "platform/promptservice.h"
+#include "platform/registry.h"
+#include "session/sessioncontext.h"
+#include "store/datamodules.h"
+#include "store/storeerror.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QtDebug>
+
+namespace qv {
+
+Startup::Startup(QStringList arguments)
+    : m_arguments(std::move(arguments))
+    , m_session(std::make_unique<SessionContext>())
+{}
+
+Startup::~Startup()
+{
+    // The main window goes before the data modules it uses.
+    m_mainForm.reset();
+    m_reports.reset();
+    m_data.reset();
+}
+
+int Startup::exitCode(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Running:
+    case Outcome::DataAliasSet:
+    case Outcome::NotLoggedOn: return 0;
+    default: return 1;
+    }
+}
+
+Startup::Outcome Startup::start()
+{
+    // 1. One copy per workstation.
+    m_lock = std::make_unique<InstanceLock>(QStringLiteral("Quorvel"), Paths::instanceLockDirectory());
+    switch (m_lock->tryAcquire()) {
+    case InstanceLock::Result::HeldElsewhere:
+        qInfo().noquote() << "another copy holds" << m_lock->filePath() << "; ending";
+        PromptService::instance().error(QStringLiteral("Copy already running"), QStringLiteral("Startup Error"));
+        return Outcome::AlreadyRunning;
+    case InstanceLock::Result::Failed:
+        qWarning().noquote() << "the single-instance lock" << m_lock->filePath() << "cannot be taken:" << m_lock->errorString()
+                             << "; going on without it";
+        break;
+    case InstanceLock::Result::Acquired:
+        qInfo().noquote() << "single-instance lock held at" << m_lock->filePath();
+        break;
+    }
+
+    // 2. The command line.
+    const std::optional<QString> aliasLocation = DataAliasMode::locationFrom(m_arguments);
+
+    // 3. The data modules; outside data-alias mode, on the internal database.
+    m_data = std::make_unique<TBaseData>();
+    if (!aliasLocation) {
+        try {
+            m_data->openSession();
+        } catch (const StoreError &e) {
+            if (e.code() == StoreErrorCode::NotConfigured)
+                showStoreErrorBox(QStringLiteral("GetAliasPath"), e);
+            else
+                reportError(e);
+            return Outcome::StoreFailed;
+        }
+        qInfo().noquote() << "internal data:" << m_data->dataDirectory();
+    }
+    m_reports = std::make_unique<TrptFormData>(m_data->ownSession);
+
+    // 4. The main window, hidden.
+    m_mainForm = std::make_unique<TMainForm>(*m_session, *m_data, Registry::user());
+
+    // 5. Data-alias mode sets the location and ends.
+    if (aliasLocation)
+        return DataAliasMode::run(*aliasLocation) ? Outcome::DataAliasSet : Outcome::DataAliasFailed;
+
+    // 6. Logon.
+    if (!m_logon) {
+        qInfo() << "no logon window in this build: start-up ends after opening the tables";
+        return Outcome::NotLoggedOn;
+    }
+    bool loggedOn = false;
+    try {
+        loggedOn = m_logon->logOn(*m_data, *m_reports, *m_session, *m_mainForm);
+    } catch (const StoreError &e) {
+        reportError(e);
+    }
+    if (!loggedOn)
+        return Outcome::NotLoggedOn;
+
+    // 7. After logon; 8. FormCreate.
+    afterLogon();
+    m_mainForm->FormCreate();
+    return m_mainForm->isReady() ? Outcome::Running : Outcome::NotLoggedOn;
+}
+
+void Startup::afterLogon()
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        m_session->screenWidth = screen->availableGeometry().width();
+        m_session->screenHeight = screen->availableGeometry().height();
+    }
+    m_mainForm->applyRights();
+}
+
+} // namespace qv

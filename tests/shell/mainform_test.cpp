@@ -1,0 +1,351 @@
+// The main window, built for a given session context on a real internal database.
+#include "platform/clock.h"
+#include "platform/clocktimer.h"
+#include "platform/formplacement.h"
+#include "platform/registry.h"
+#include "platform/scriptedpromptservice.h"
+#include "session/sessioncontext.h"
+#include "shell/aboutbox.h"
+#include "shell/mainform.h"
+#include "store/datamodules.h"
+#include "store/storeerror.h"
+#include "support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+using namespace qv;
+
+namespace {
+
+class MainFormTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Clock::setInstance(&clock);
+        PromptService::setInstance(&prompts);
+        const QString dir = test::scratchDir() + QStringLiteral("/data");
+        QDir().mkpath(dir);
+        QString error;
+        ASSERT_TRUE(StoreAliases::set(StoreAliases::internalDataAlias(), dir, &error));
+        data.openSession();
+        session.userName = QStringLiteral("ann");
+        session.userNumber = 7;
+        session.rights = {true, true, true, true};
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        PromptService::setInstance(nullptr);
+        Clock::setInstance(nullptr);
+    }
+
+    TMainForm &makeForm()
+    {
+        form = std::make_unique<TMainForm>(session, data, registry);
+        form->applyRights();
+        return *form;
+    }
+
+    // Logged on: FormCreate, then the first tick shows the window.
+    TMainForm &startForm()
+    {
+        TMainForm &f = makeForm();
+        f.FormCreate();
+        clock.advance(100);
+        return f;
+    }
+
+    int addSessionRow()
+    {
+        TableCursor sessions(data.ownSession, InternalTables::session());
+        sessions.open();
+        sessions.insert();
+        sessions[QStringLiteral("User Name")].setString(session.userName);
+        sessions.post();
+        return sessions[QStringLiteral("Validation #")].asInteger();
+    }
+
+    QString mainKey() const { return session.userKey() + QStringLiteral("\\Main"); }
+
+    ManualClock clock;
+    ScriptedPromptService prompts;
+    Registry registry{test::scratchDir() + QStringLiteral("/registry.txt")};
+    TBaseData data;
+    SessionContext session;
+    std::unique_ptr<TMainForm> form;
+};
+
+// A centre window for the docking tests: a plain window that may refuse closing.
+class FakeCentre : public QWidget, public CentreWindow
+{
+public:
+    bool refuse = false;
+    int closings = 0;
+    bool closeQuery() override { return !refuse; }
+    void mainClosing() override { ++closings; }
+    void detachFromMain() override {}
+};
+
+} // namespace
+
+TEST_F(MainFormTest, MenusCarryTheirCaptionsHintsAndHelp)
+{
+    TMainForm &f = makeForm();
+    struct Item { const char *name; const char *caption; const char *hint; int help; };
+    const Item items[] = {
+        {"ReportCentre", "&Report Centre", "View and run reports", 10020},
+        {"ManageAliases", "Manage &Aliases", "Manage Aliases", 10020},
+        {"PrinterSetup", "&Printer Setup", "Printer Setup", 0},
+        {"AccessCentre", "&Access Centre", "View users", 10040},
+        {"ChangePassword", "Change &Password", "Change your password", 10040},
+        {"WhoAmI", "&Who am I?", "Who you are (by Quorvel)", 10040},
+        {"Preferences", "&Preferences", "Preferences", 10070},
+        {"Dates", "&Dates", "Dates", 10070},
+        {"Headers", "&Headers", "Headers", 10070},
+        {"DatabaseAliases", "Database &Aliases", "Database Aliases", 10070},
+        {"PackTables:All Tables", "All Tables", "Pack Quorvel's internal data tables", 10120},
+        {"ReindexTables:Report Link", "Report Link", "Reindex Quorvel's internal data tables", 10120},
+        {"Contents", "&Contents", "Display the help contents screen", 10060},
+        {"SearchForHelp", "&Search for Help On...", "Search help file for a topic", 10060},
+        {"HowToUseHelp", "&How to Use Help", "Help on using the help system", 10060},
+        {"Support", "Quorvel Support", "Quorvel Support", 10060},
+        {"OnTheWeb", "Quorvel on the Web", "Quorvel on the Web", 10060},
+        {"About", "&About...", "Show program information", 10060},
+    };
+    for (const Item &item : items) {
+        QAction *a = f.action(QString::fromLatin1(item.name));
+        ASSERT_NE(a, nullptr) << item.name;
+        EXPECT_EQ(a->text(), QString::fromLatin1(item.caption)) << item.name;
+        EXPECT_EQ(a->toolTip(), QString::fromLatin1(item.hint)) << item.name;
+        EXPECT_EQ(a->data().toInt(), item.help) << item.name;
+    }
+    const QStringList buttons{"rptSpeedBtn", "userSpeedBtn", "setupSpeedBtn", "toolSpeedBtn", "helpSpeedBtn"};
+    const QStringList hints{"Reports", "User Details", "Setup / Preferences", "Tools", "Help"};
+    for (int i = 0; i < buttons.size(); ++i)
+        EXPECT_EQ(f.speedButton(buttons[i])->toolTip(), hints[i]);
+    // The order of "All Tables".
+    QStringList packOrder;
+    for (QAction *a : f.findChild<QMenu *>(QStringLiteral("PackTables"))->actions())
+        packOrder << a->text();
+    EXPECT_EQ(packOrder, (QStringList{"Report Group", "Access Group", "User", "Report", "Report Link", "Session",
+                                      "Alias List", "", "All Tables"}));
+}
+
+TEST_F(MainFormTest, MenusAndTheToolsButtonFollowTheRights)
+{
+    struct Case { const char *name; Rights rights; bool mayChange; };
+    const Case cases[] = {
+        {"none", {false, false, false, false}, true},
+        {"view-users", {true, false, false, false}, true},
+        {"manage-users", {false, true, false, false}, false},
+        {"three-of-four", {true, true, true, false}, true},
+        {"all", {true, true, true, true}, true},
+    };
+    for (const Case &c : cases) {
+        session.rights = c.rights;
+        session.mayChangePassword = c.mayChange;
+        TMainForm &f = makeForm();
+        f.show();
+        QApplication::processEvents();
+        EXPECT_GE(f.width(), 150);
+        EXPECT_EQ(f.action(QStringLiteral("AccessCentre"))->isVisible(), c.rights.viewUsers) << c.name;
+        EXPECT_EQ(f.action(QStringLiteral("AccessCentreSeparator"))->isVisible(), c.rights.viewUsers) << c.name;
+        EXPECT_EQ(f.action(QStringLiteral("DatabaseAliases"))->isVisible(), c.rights.manageUsers) << c.name;
+        EXPECT_EQ(f.action(QStringLiteral("SetupSeparator"))->isVisible(), c.rights.manageUsers) << c.name;
+        EXPECT_EQ(f.action(QStringLiteral("ChangePassword"))->isEnabled(), c.mayChange) << c.name;
+        const QToolButton *tools = f.speedButton(QStringLiteral("toolSpeedBtn"));
+        const QToolButton *setup = f.speedButton(QStringLiteral("setupSpeedBtn"));
+        const QToolButton *help = f.speedButton(QStringLiteral("helpSpeedBtn"));
+        EXPECT_EQ(tools->isVisible(), c.rights.all()) << c.name;
+        // Help sits right after Tools, or in its place.
+        const int helpAfter = (c.rights.all() ? tools : setup)->geometry().right();
+        EXPECT_GT(help->geometry().left(), helpAfter) << c.name;
+        EXPECT_LT(help->geometry().left() - helpAfter, 8) << c.name;
+        EXPECT_TRUE(f.action(QStringLiteral("ReportCentre"))->isVisible());
+    }
+}
+
+TEST_F(MainFormTest, KeysDropTheMenusAndTypedCharactersGoNowhere)
+{
+    session.rights = {true, false, true, false};
+    TMainForm &f = startForm();
+    f.activateWindow();
+    f.runTView()->setFocus();
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == f.runTView(); }));
+    QTreeWidgetItem *before = f.runTView()->currentItem();
+    ASSERT_EQ(before->text(0), QStringLiteral("Waiting To Start"));
+
+    struct Case { Qt::Key key; Qt::KeyboardModifiers modifiers; const char *menu; };
+    const Case cases[] = {
+        {Qt::Key_R, Qt::NoModifier, "rptSpeedBtn"}, {Qt::Key_U, Qt::NoModifier, "userSpeedBtn"},
+        {Qt::Key_S, Qt::NoModifier, "setupSpeedBtn"}, {Qt::Key_H, Qt::ShiftModifier, "helpSpeedBtn"},
+        {Qt::Key_R, Qt::ControlModifier, nullptr},    {Qt::Key_T, Qt::NoModifier, nullptr}, // no Tools button
+        {Qt::Key_X, Qt::NoModifier, nullptr},
+    };
+    for (const Case &c : cases) {
+        QTest::keyPress(f.runTView(), c.key, c.modifiers);
+        QTest::keyRelease(f.runTView(), c.key, c.modifiers);
+        for (const char *name : {"rptSpeedBtn", "userSpeedBtn", "setupSpeedBtn", "toolSpeedBtn", "helpSpeedBtn"}) {
+            QMenu *menu = f.buttonMenu(QString::fromLatin1(name));
+            EXPECT_EQ(menu->isVisible(), c.menu && qstrcmp(name, c.menu) == 0) << name << " after key " << c.key;
+            menu->hide();
+        }
+    }
+    // "R" would have moved the run list to "Running" had it reached it.
+    EXPECT_EQ(f.runTView()->currentItem(), before);
+}
+
+TEST_F(MainFormTest, FirstTickDecodesTheStoredDockWordsAndShowsTheWindow)
+{
+    registry.writeInteger(mainKey(), QStringLiteral("lhsDockPanel.Tag"), 5120);
+    registry.writeInteger(mainKey(), QStringLiteral("rhsDockPanel.Tag"), 2048); // bit 11 on a side: counts as 0
+    registry.writeInteger(mainKey(), QStringLiteral("botDockPanel.Tag"), 6146);
+    TMainForm &f = makeForm();
+    f.FormCreate();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_TRUE(f.sessionTimer()->isActive());
+    EXPECT_EQ(f.sessionTimer()->interval(), 100);
+    clock.advance(100);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.sessionTimer()->interval(), 30000);
+    EXPECT_EQ(f.dockWord(0), 5120);
+    EXPECT_EQ(f.dockWord(1), 1025);
+    EXPECT_EQ(f.dockWord(2), 2050); // the Report Centre stays on the left only
+    for (int site = 0; site < 3; ++site) {
+        EXPECT_TRUE(f.isSiteCollapsed(site)) << site;
+        EXPECT_LE(f.dockSiteSize(site), 1) << site;
+    }
+    EXPECT_TRUE(f.mainFormStorage().isActive());
+}
+
+TEST_F(MainFormTest, TheReportCentreOpensDockedAtStartWhenTheUserAsksForIt)
+{
+    registry.writeInteger(mainKey(), QStringLiteral("botDockPanel.Tag"), 2050 + 4096);
+    session.preferences.openReportCentre = true;
+    FakeCentre *centre = nullptr;
+    TMainForm &f = makeForm();
+    f.setCentreFactory(Centre::ReportCentre, [&](MainFormHost &) {
+        centre = new FakeCentre;
+        centre->resize(300, 120);
+        return centre;
+    });
+    f.FormCreate();
+    const int heightBefore = f.height();
+    clock.advance(100);
+    ASSERT_NE(centre, nullptr);
+    EXPECT_TRUE(f.dockSite(2)->isAncestorOf(centre));
+    EXPECT_FALSE(f.isSiteCollapsed(2));
+    EXPECT_TRUE(f.isSiteCollapsed(0));
+    EXPECT_GE(f.height(), heightBefore + 120);
+    EXPECT_FALSE(f.action(QStringLiteral("ReportCentre"))->isEnabled()); // while it is open
+
+    // A refusing centre keeps the program, and everything docked, in place.
+    centre->refuse = true;
+    EXPECT_FALSE(f.FormCloseQuery());
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_TRUE(f.dockSite(2)->isAncestorOf(centre));
+    centre->refuse = false;
+    EXPECT_TRUE(f.FormCloseQuery());
+    EXPECT_FALSE(f.dockSite(2)->isAncestorOf(centre)); // floated out before the placement is saved
+    EXPECT_TRUE(f.isSiteCollapsed(2));
+    EXPECT_EQ(registry.readInteger(mainKey(), QStringLiteral("botDockPanel.Tag")), 2050 + 4096);
+    EXPECT_EQ(registry.readInteger(mainKey(), QStringLiteral("botDockPanel.Height")), f.dockSiteSize(2));
+    delete centre;
+}
+
+TEST_F(MainFormTest, ClosingSavesThePlacementUnderTheUserKeyAndDeletesTheSessionRow)
+{
+    session.sessionNumber = addSessionRow();
+    const int other = addSessionRow();
+    TMainForm &f = startForm();
+    f.setGeometry(40, 50, 420, 300);
+    f.close();
+    EXPECT_FALSE(f.isVisible());
+    for (const char *name : {"Left", "Top", "Width", "Height", "lhsDockPanel.Width", "rhsDockPanel.Width",
+                             "botDockPanel.Height", "lhsDockPanel.Tag", "rhsDockPanel.Tag", "botDockPanel.Tag"})
+        EXPECT_TRUE(registry.valueExists(mainKey(), QString::fromLatin1(name))) << name;
+    EXPECT_EQ(registry.readInteger(mainKey(), QStringLiteral("Left")), 40);
+
+    TableCursor sessions(data.ownSession, InternalTables::session());
+    sessions.open();
+    EXPECT_FALSE(sessions.locate(QStringLiteral("Validation #"), session.sessionNumber));
+    EXPECT_TRUE(sessions.locate(QStringLiteral("Validation #"), other));
+    EXPECT_TRUE(prompts.asked().isEmpty());
+
+    // The next main window of this user comes back where this one was.
+    form.reset();
+    TMainForm &again = startForm();
+    EXPECT_EQ(again.geometry().topLeft(), QPoint(40, 50));
+}
+
+TEST_F(MainFormTest, AFailureDeletingTheSessionRowIsReportedAndClosingGoesOn)
+{
+    session.sessionNumber = addSessionRow();
+    TMainForm &f = startForm();
+    data.ownSession.close(); // the database is gone
+    f.close();
+    ASSERT_EQ(prompts.asked().size(), 1);
+    EXPECT_EQ(prompts.asked().first().caption, QStringLiteral("Quorvel Reports"));
+    EXPECT_EQ(prompts.asked().first().icon, PromptIcon::Error);
+    EXPECT_FALSE(f.isVisible());
+}
+
+TEST_F(MainFormTest, WindowsNotInThisReleaseSayTheyAreNotAvailable)
+{
+    TMainForm &f = startForm();
+    f.action(QStringLiteral("WhoAmI"))->trigger();
+    f.action(QStringLiteral("ReportCentre"))->trigger();
+    ASSERT_EQ(prompts.asked().size(), 2);
+    EXPECT_EQ(prompts.asked()[0].text, QStringLiteral("The Who Am I? window is not available in this release."));
+    EXPECT_EQ(prompts.asked()[1].caption, QStringLiteral("Report Centre"));
+    EXPECT_TRUE(f.action(QStringLiteral("ReportCentre"))->isEnabled());
+}
+
+TEST_F(MainFormTest, AboutShowsVersionsUsersAndTheDataPath)
+{
+    addSessionRow();
+    addSessionRow();
+    data.SessionTbl.open();
+    data.SessionTbl.setFilter(QStringLiteral("[Validation #] = 0"));
+    data.SessionTbl.setFiltered(true);
+    const AboutInfo info = AboutInfo::gather(data);
+    EXPECT_EQ(info.product, QStringLiteral("Quorvel Reports"));
+    EXPECT_EQ(info.version.count(QLatin1Char('.')), 3);
+    EXPECT_TRUE(info.release.contains(QStringLiteral(", ")));
+    EXPECT_EQ(info.engineVersions, QStringLiteral("Engine ??.??,  DLL ??.??"));
+    EXPECT_EQ(info.currentUsers, QStringLiteral("2")); // every session, whatever the filter
+    EXPECT_TRUE(data.SessionTbl.isFiltered());
+    EXPECT_EQ(data.SessionTbl.recordCount(), 0);
+    EXPECT_EQ(info.dataPath, test::scratchDir() + QStringLiteral("/data"));
+    EXPECT_EQ(AboutInfo::versionText(8, 5), QStringLiteral("8.05"));
+}
+
+// What a person sees, for a user with every right and for one with none.
+TEST_F(MainFormTest, Screenshots)
+{
+    const QString dir = qEnvironmentVariable("QV_SCREENSHOT_DIR");
+    for (const bool all : {true, false}) {
+        session.rights = all ? Rights{true, true, true, true} : Rights{};
+        TMainForm &f = startForm();
+        f.resize(320, 220);
+        QApplication::processEvents();
+        const QImage shot = f.grab().toImage();
+        EXPECT_FALSE(shot.isNull());
+        if (!dir.isEmpty()) {
+            shot.save(dir + (all ? QStringLiteral("/main-all-rights.png") : QStringLiteral("/main-no-rights.png")));
+            QMenu *menu = f.buttonMenu(QStringLiteral("userSpeedBtn"));
+            menu->popup(f.mapToGlobal(QPoint(0, 30)));
+            menu->grab().save(dir + (all ? QStringLiteral("/user-menu-all.png") : QStringLiteral("/user-menu-none.png")));
+            menu->hide();
+        }
+    }
+}
