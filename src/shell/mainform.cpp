@@ -365,8 +365,10 @@ void TMainForm::sessionTimerTimer()
             if (shrunk > 5)
                 resize(width() - (isSide(site) ? shrunk : 0), height() - (isSide(site) ? 0 : shrunk));
         }
-        if (m_session.preferences.openReportCentre)
+        if (m_session.preferences.openReportCentre) {
+            m_placement->restore(*this); // the window's own placement first, then the centre docks into it
             reportView7Click();
+        }
         show();
         m_placement->setActive(true);
     }
@@ -528,6 +530,9 @@ void TMainForm::openCentre(Centre centre, QAction *item)
             window->show();
     } catch (const StoreError &e) {
         reportError(e);
+        item->setEnabled(true);
+    } catch (const std::exception &e) {
+        reportError(QString::fromLocal8Bit(e.what()));
         item->setEnabled(true);
     }
 }
