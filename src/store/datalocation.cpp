@@ -6,9 +6,16 @@
 #include "tablecursor.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace qv::DataLocation {
+
+namespace {
+
+void fill(const StoreLocation &location, bool demo);
+
+} // namespace
 
 void create(const StoreLocation &location, bool demo)
 {
@@ -18,7 +25,23 @@ void create(const StoreLocation &location, bool demo)
                              {location.sqliteFile()});
         if (!QDir().mkpath(location.text()))
             throw StoreError(StoreErrorCode::CannotOpen, QStringLiteral("The folder cannot be made"), {location.text()});
+        try {
+            fill(location, demo);
+        } catch (...) {
+            // Leave no half-made database behind: it could not be made again.
+            for (const char *suffix : {"", "-wal", "-shm"})
+                QFile::remove(location.sqliteFile() + QString::fromLatin1(suffix));
+            throw;
+        }
+        return;
     }
+    fill(location, demo);
+}
+
+namespace {
+
+void fill(const StoreLocation &location, bool demo)
+{
     StoreSession session;
     session.open(location);
 
@@ -53,6 +76,8 @@ void create(const StoreLocation &location, bool demo)
         users.post();
     }
 }
+
+} // namespace
 
 StoreCheck check(const StoreLocation &location)
 {

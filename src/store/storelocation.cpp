@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <sys/vfs.h>
 
@@ -32,7 +33,11 @@ QString StoreLocation::displayText() const
 {
     if (m_kind != Kind::PostgreSQL)
         return m_text;
-    return QUrl(m_text).toString(QUrl::RemovePassword);
+    QUrl url(m_text);
+    QUrlQuery query(url);
+    query.removeAllQueryItems(QStringLiteral("password")); // a password may come as an option too
+    url.setQuery(query);
+    return url.toString(QUrl::RemovePassword);
 }
 
 QString StoreLocation::sqliteFile() const

@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QUrl>
+#include <QRegularExpression>
 #include <QUrlQuery>
 #include <QtDebug>
 
@@ -98,8 +99,15 @@ void StoreSession::connect()
         db.setDatabaseName(url.path(QUrl::FullyDecoded).mid(1));
         QStringList options{QStringLiteral("connect_timeout=10")};
         for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded)) {
-            if (key != u"host")
-                options << key + QLatin1Char('=') + value;
+            if (key == u"host")
+                continue;
+            static const QRegularExpression plainKey(QStringLiteral("^[a-z_]+$"));
+            if (!plainKey.match(key).hasMatch() || value.contains(QLatin1Char(';')))
+                throw StoreError(StoreErrorCode::CannotOpen,
+                                 QStringLiteral("The connection option '%1' cannot be used").arg(key), {m_location.displayText()});
+            QString quoted = value;
+            quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
+            options << key + QStringLiteral("='") + quoted + QLatin1Char('\'');
         }
         db.setConnectOptions(options.join(QLatin1Char(';')));
         if (!db.open())
@@ -108,7 +116,9 @@ void StoreSession::connect()
                              {m_location.displayText()});
         m_locks = std::make_unique<AdvisoryTableLocks>([this](const QString &sql) {
             QSqlQuery q(database());
-            return q.exec(sql) && q.next() && (q.value(0).toBool() || q.value(0).isNull());
+            if (!q.exec(sql))
+                fail(q.lastError(), QStringLiteral("Lock"), QString(), sql); // a failure is not a refusal
+            return q.next() && (q.value(0).toBool() || q.value(0).isNull());
         });
     } else {
         const QString dir = m_location.text();
@@ -135,6 +145,7 @@ void StoreSession::connect()
         m_locks = std::make_unique<FileTableLocks>(dir);
     }
     ++m_generation;
+    ++m_lockEpoch;
     m_broken = false;
 }
 
@@ -150,6 +161,7 @@ void StoreSession::close()
     m_open = false;
     m_broken = false;
     ++m_generation;
+    ++m_lockEpoch;
 }
 
 void StoreSession::ensureConnected()
@@ -167,7 +179,13 @@ void StoreSession::ensureConnected()
                          {m_location.displayText()});
     m_broken = false;
     ++m_generation;
-    m_locks->reacquireAll();
+    // The locks went with the old connection; another process may have taken a table meanwhile.
+    const QStringList lost = m_locks->reacquireAll();
+    if (!lost.isEmpty())
+        throw StoreError(StoreErrorCode::TableInUse,
+                         QStringLiteral("After the connection was made again, another copy of the program holds %1")
+                             .arg(lost.join(QStringLiteral(", "))),
+                         {m_location.displayText()});
 }
 
 void StoreSession::ensureSchema()
@@ -332,6 +350,7 @@ void StoreSession::fail(const QSqlError &error, const QString &operation, const 
         if (!connection || PQstatus(connection) == CONNECTION_BAD || state.startsWith(QLatin1String("08"))
             || state == u"57P01" || state == u"57P02" || state == u"57P03") {
             m_broken = true;
+            ++m_generation; // statements prepared on the old connection are done with
             throw StoreError(StoreErrorCode::ConnectionLost,
                              QStringLiteral("The connection to the database server was lost: %1").arg(text), context);
         }
@@ -400,8 +419,9 @@ QString StoreSession::formatTimestamp(const QDateTime &when)
     if (!when.isValid())
         return QString();
     // Written by hand, like parseTimestamp: the general formatter is slow on local times.
-    const QDate d = when.date();
-    const QTime t = when.time();
+    const QDateTime local = when.timeSpec() == Qt::LocalTime ? when : when.toLocalTime();
+    const QDate d = local.date();
+    const QTime t = local.time();
     char text[32];
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", d.year(), d.month(), d.day(), t.hour(), t.minute(),
                   t.second(), t.msec());

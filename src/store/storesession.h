@@ -68,6 +68,11 @@ public:
 
     // For cursors.
     TableLocks &locks() { return *m_locks; }
+    //! Changes whenever the lock table is made anew (the session opened or
+    //! closed): a cursor releases only the locks it took in the same epoch.
+    quint64 lockEpoch() const { return m_lockEpoch; }
+    //! Throws NotOpen when the session is closed; connects again after a lost connection.
+    void ensureConnected();
     //! Changes whenever the connection was made again: prepared statements must be prepared anew.
     quint64 generation() const { return m_generation; }
     //! A statement prepared on the connection (reconnecting first when the connection was lost).
@@ -87,7 +92,6 @@ public:
 
 private:
     void connect();
-    void ensureConnected();
     void ensureSchema();
     [[noreturn]] void fail(const QSqlError &error, const QString &operation, const QString &table, const QString &sql);
     QSqlDatabase database() const;
@@ -97,6 +101,7 @@ private:
     bool m_open = false;
     bool m_broken = false;
     quint64 m_generation = 0;
+    quint64 m_lockEpoch = 0;
     int m_busyWaitMs = 30000;
     QString m_privateDir;
     QString m_netDir;

@@ -103,12 +103,18 @@ void FieldRef::setString(const QString &value)
     case FieldType::Memo:
         m_cursor.setFieldValue(m_index, value);
         return;
-    case FieldType::Boolean:
+    case FieldType::Boolean: {
+        const QChar first = value.isEmpty() ? QChar() : value.at(0).toUpper();
         if (value.isEmpty())
             m_cursor.setFieldValue(m_index, QVariant());
+        else if (first == u'T' || first == u'F')
+            m_cursor.setFieldValue(m_index, first == u'T');
         else
-            m_cursor.setFieldValue(m_index, value.at(0).toUpper() == u'T');
+            throw StoreError(StoreErrorCode::WrongType,
+                             QStringLiteral("'%1' is not a value for the boolean field \"%2\"").arg(value, f.name),
+                             {QStringLiteral("Table: %1").arg(m_cursor.m_table.fileName)});
         return;
+    }
     default: {
         bool ok = false;
         const int number = value.trimmed().toInt(&ok);
@@ -206,15 +212,14 @@ void TableCursor::open()
 {
     if (m_state != State::Inactive)
         return;
-    if (!m_session.isOpen())
-        throw StoreError(StoreErrorCode::NotOpen, QStringLiteral("The store session is not open"),
-                         {QStringLiteral("Table: %1").arg(m_table.fileName)});
+    m_session.ensureConnected(); // NotOpen when the session is closed
     m_session.tablePassword(m_table.fileName);
     if (m_exclusive)
         m_session.locks().acquireExclusive(m_table.sqlName);
     else
         m_session.locks().acquireShared(m_table.sqlName);
     m_lockedExclusive = m_exclusive;
+    m_lockEpoch = m_session.lockEpoch();
     m_state = State::Browse;
     try {
         findFirst();
@@ -232,7 +237,7 @@ void TableCursor::close()
     m_hasRow = false;
     m_eof = m_bof = true;
     m_queries.clear();
-    if (m_session.isOpen()) {
+    if (m_session.isOpen() && m_session.lockEpoch() == m_lockEpoch) { // not locks of a later opening
         if (m_lockedExclusive)
             m_session.locks().releaseExclusive(m_table.sqlName);
         else
@@ -352,7 +357,8 @@ bool TableCursor::move(Move how)
     m_session.exec(query, QStringLiteral("Find"), m_table.fileName);
     const bool found = fetchInto(query);
     if (found) {
-        m_eof = m_bof = false;
+        m_bof = how == Move::First;
+        m_eof = how == Move::Last;
     } else if (how == Move::First || how == Move::Last) {
         m_hasRow = false;
         m_eof = m_bof = true;
@@ -483,24 +489,31 @@ void TableCursor::insert()
 void TableCursor::edit()
 {
     requireRow();
-    if (m_state == State::Browse)
+    if (m_state == State::Browse) {
+        m_savedHasRow = m_hasRow; // cancel puts these back
+        m_savedRowId = m_rowId;
+        m_savedValues = m_values;
         m_state = State::Edit;
+    }
+}
+
+void TableCursor::dropChanges()
+{
+    if (m_state == State::Insert || m_state == State::Edit) {
+        m_hasRow = m_savedHasRow;
+        m_rowId = m_savedRowId;
+        m_values = m_savedValues;
+        m_modified.fill(false);
+        m_state = State::Browse;
+    }
 }
 
 void TableCursor::cancel()
 {
-    if (m_state == State::Insert) {
-        m_hasRow = m_savedHasRow;
-        m_rowId = m_savedRowId;
-        m_values = m_savedValues;
-    } else if (m_state == State::Edit) {
-        m_state = State::Browse;
-        refresh(); // puts back the row as stored
-        return;
-    }
-    if (m_state != State::Inactive)
-        m_state = State::Browse;
-    m_modified.fill(false);
+    const bool wasEditing = m_state == State::Edit;
+    dropChanges(); // the changes are gone even if the re-read below fails
+    if (wasEditing)
+        refresh(); // the row as it is stored now
 }
 
 void TableCursor::post()
@@ -559,7 +572,7 @@ void TableCursor::remove()
         return;
     }
     requireRow();
-    m_state = State::Browse;
+    dropChanges();
     QSqlQuery &query = prepared(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
                                                              .arg(q(m_table.sqlName), q(m_table.rowIdField)));
     query.bindValue(0, m_rowId);
@@ -613,25 +626,73 @@ void TableCursor::setFieldValue(int index, const QVariant &value)
     const QStringList context{QStringLiteral("Table: %1").arg(m_table.fileName)};
     if (f.type == FieldType::Counter)
         throw StoreError(StoreErrorCode::ReadOnlyField, QStringLiteral("The field \"%1\" is numbered by the store").arg(f.name), context);
-    QVariant stored = value;
-    switch (f.type) {
-    case FieldType::Text:
-        if (value.toString().size() > f.size)
-            throw StoreError(StoreErrorCode::TooLong,
-                             QStringLiteral("The text for \"%1\" has %2 characters; the field takes at most %3")
-                                 .arg(f.name)
-                                 .arg(value.toString().size())
-                                 .arg(f.size),
-                             context);
-        stored = value.toString();
-        break;
-    case FieldType::Memo: stored = value.toString(); break;
-    case FieldType::Short:
-        if (!value.isNull() && (value.toInt() < -32768 || value.toInt() > 32767))
-            throw StoreError(StoreErrorCode::WrongType,
-                             QStringLiteral("%1 does not fit the short integer field \"%2\"").arg(value.toInt()).arg(f.name), context);
-        break;
-    default: break;
+    // Every value is made the field's own kind here, so both databases receive the same.
+    const auto wrongType = [&] {
+        return StoreError(StoreErrorCode::WrongType,
+                          QStringLiteral("A %1 is not a value for the field \"%2\"").arg(QString::fromLatin1(value.typeName()), f.name),
+                          context);
+    };
+    const int type = value.typeId();
+    const bool isNumber = type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt
+                          || type == QMetaType::ULongLong || type == QMetaType::Short;
+    QVariant stored;
+    if (value.isValid() && !value.isNull()) {
+        switch (f.type) {
+        case FieldType::Text: {
+            const QString text = value.toString();
+            const qsizetype characters = text.size() - std::count_if(text.begin(), text.end(), [](QChar c) { return c.isLowSurrogate(); });
+            if (characters > f.size)
+                throw StoreError(StoreErrorCode::TooLong,
+                                 QStringLiteral("The text for \"%1\" has %2 characters; the field takes at most %3")
+                                     .arg(f.name)
+                                     .arg(characters)
+                                     .arg(f.size),
+                                 context);
+            stored = text;
+            break;
+        }
+        case FieldType::Memo: stored = value.toString(); break;
+        case FieldType::Short:
+        case FieldType::Long: {
+            if (!isNumber)
+                throw wrongType();
+            const qlonglong number = value.toLongLong();
+            const qlonglong low = f.type == FieldType::Short ? -32768 : INT32_MIN;
+            const qlonglong high = f.type == FieldType::Short ? 32767 : INT32_MAX;
+            if (number < low || number > high)
+                throw StoreError(StoreErrorCode::WrongType,
+                                 QStringLiteral("%1 does not fit the field \"%2\"").arg(number).arg(f.name), context);
+            stored = int(number);
+            break;
+        }
+        case FieldType::Boolean:
+            if (type == QMetaType::Bool)
+                stored = value.toBool();
+            else if (isNumber && (value.toLongLong() == 0 || value.toLongLong() == 1))
+                stored = value.toLongLong() == 1;
+            else
+                throw wrongType();
+            break;
+        case FieldType::Date:
+            if (type == QMetaType::QDate)
+                stored = value.toDate();
+            else if (type == QMetaType::QDateTime)
+                stored = value.toDateTime().toLocalTime().date();
+            else
+                throw wrongType();
+            break;
+        case FieldType::Timestamp:
+            if (type == QMetaType::QDateTime)
+                stored = value.toDateTime();
+            else if (type == QMetaType::QDate)
+                stored = value.toDate().startOfDay();
+            else
+                throw wrongType();
+            break;
+        case FieldType::Counter: break;
+        }
+    } else if (f.type == FieldType::Text || f.type == FieldType::Memo) {
+        stored = QString();
     }
     m_values[index] = stored;
     m_modified[index] = true;

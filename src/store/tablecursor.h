@@ -138,6 +138,7 @@ private:
     void requireRow() const;
     void requireEditing() const;
     void checkBrowseMode();
+    void dropChanges();
     bool move(Move how);
     bool fetchInto(QSqlQuery &query);
     QString whereClause() const;
@@ -169,6 +170,7 @@ private:
     int m_orderIndex = -1;  //!< field index of the order field, -1 when it is the hidden row id
     int m_rowIdIndex = -1;  //!< field index of the row id, -1 when hidden
     quint64 m_generation = 0;
+    quint64 m_lockEpoch = 0;
     std::unordered_map<QString, std::unique_ptr<QSqlQuery>> m_queries; //!< prepared once, run many times
 };
 

@@ -42,22 +42,41 @@ void TableLocks::acquireExclusive(const QString &table)
     change(table, [](Count &c) { ++c.exclusive; });
 }
 
+void TableLocks::release(const QString &table, const std::function<void(Count &)> &apply)
+{
+    Count &count = m_counts[table];
+    const Mode before = count.held();
+    apply(count);
+    try {
+        if (count.held() != before)
+            lockTo(table, before, count.held());
+    } catch (const StoreError &) {
+        // the connection is gone, and its locks with it
+    }
+    if (count.held() == Mode::None)
+        m_counts.remove(table);
+}
+
 void TableLocks::releaseShared(const QString &table)
 {
     if (m_counts.value(table).shared > 0)
-        change(table, [](Count &c) { --c.shared; });
+        release(table, [](Count &c) { --c.shared; });
 }
 
 void TableLocks::releaseExclusive(const QString &table)
 {
     if (m_counts.value(table).exclusive > 0)
-        change(table, [](Count &c) { --c.exclusive; });
+        release(table, [](Count &c) { --c.exclusive; });
 }
 
-void TableLocks::reacquireAll()
+QStringList TableLocks::reacquireAll()
 {
-    for (auto it = m_counts.cbegin(); it != m_counts.cend(); ++it)
-        lockTo(it.key(), Mode::None, it.value().held());
+    QStringList lost;
+    for (auto it = m_counts.cbegin(); it != m_counts.cend(); ++it) {
+        if (!lockTo(it.key(), Mode::None, it.value().held()))
+            lost << it.key();
+    }
+    return lost;
 }
 
 // --- FileTableLocks ---

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -25,8 +26,9 @@ public:
     void releaseShared(const QString &table);
     void releaseExclusive(const QString &table);
 
-    //! Takes every held lock again (after a lost database connection dropped them).
-    void reacquireAll();
+    //! Takes every held lock again (after a lost database connection dropped
+    //! them); returns the tables another process took meanwhile.
+    QStringList reacquireAll();
 
 protected:
     enum class Mode { None, Shared, Exclusive };
@@ -42,6 +44,9 @@ private:
         Mode held() const { return exclusive > 0 ? Mode::Exclusive : shared > 0 ? Mode::Shared : Mode::None; }
     };
     void change(const QString &table, const std::function<void(Count &)> &apply);
+    //! A release never fails: the counts always follow, and a lock that cannot
+    //! be moved now is put right at the next reconnection.
+    void release(const QString &table, const std::function<void(Count &)> &apply);
     QHash<QString, Count> m_counts;
 };
 

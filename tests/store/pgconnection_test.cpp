@@ -36,11 +36,28 @@ TEST_F(PgConnectionTest, ALostConnectionIsReportedOnceAndMadeAgainAtTheNextOpera
     } catch (const StoreError &e) {
         EXPECT_EQ(e.code(), StoreErrorCode::ConnectionLost) << e.message().toStdString();
     }
+    // The same statement again: the connection is made anew, not reported lost again.
+    EXPECT_TRUE(sessions.findFirst());
     EXPECT_TRUE(sessions.locate(QStringLiteral("Validation #"), own));
     // The table is still held open by this process after the reconnection.
     TableCursor exclusive(*other, InternalTables::session());
     exclusive.setExclusive(true);
     EXPECT_THROW(exclusive.open(), StoreError);
+}
+
+TEST_F(PgConnectionTest, OpeningATableAfterALostConnectionConnectsAgain)
+{
+    TableCursor users(session, InternalTables::user());
+    users.open();
+    auto other = openOtherSession();
+    other->execSql(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                  "WHERE datname = current_database() AND pid <> pg_backend_pid()"),
+                   QStringLiteral("Kill"));
+    EXPECT_THROW(users.findFirst(), StoreError); // the loss, told once
+    TableCursor reports(session, InternalTables::report());
+    EXPECT_NO_THROW(reports.open());             // not "in exclusive use"
+    EXPECT_NO_THROW(session.pack(InternalTables::aliasList()));
+    users.close();
 }
 
 TEST_F(PgConnectionTest, AFailingStatementIsNotALostConnection)

@@ -14,6 +14,8 @@ TEST(StoreLocation, FolderOrServerAndWhatIsShown)
         {"postgresql://clerk:s3cret@db.example:5433/quorvel?sslmode=require", StoreLocation::Kind::PostgreSQL,
          "postgresql://clerk@db.example:5433/quorvel?sslmode=require"},
         {"POSTGRES://db/quorvel", StoreLocation::Kind::PostgreSQL, "postgres://db/quorvel"},
+        {"postgresql://db/quorvel?password=s3cret&sslmode=require", StoreLocation::Kind::PostgreSQL,
+         "postgresql://db/quorvel?sslmode=require"},
         {"   ", StoreLocation::Kind::None, ""},
     };
     for (const Case &c : cases) {

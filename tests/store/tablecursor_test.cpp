@@ -361,6 +361,44 @@ TEST_F(CursorTest, MovingAwayFromAChangedRowPostsItAndCancelRestoresIt)
     EXPECT_EQ(users.recordCount(), 2);
 }
 
+TEST_F(CursorTest, ValuesAreMadeTheFieldsOwnKindOnBothStores)
+{
+    TableCursor users(session, InternalTables::user());
+    users.open();
+    users.insert();
+    users[QStringLiteral("User Name")].setString(QStringLiteral("ann"));
+    users[QStringLiteral("Suspended")].setInteger(1);
+    users[QStringLiteral("Password Last Changed")].setDateTime(QDateTime(QDate(2026, 5, 6), QTime(23, 30)));
+    EXPECT_EQ(errorOf([&] { users[QStringLiteral("Not Used")].setBoolean(true); }), StoreErrorCode::WrongType);
+    EXPECT_EQ(errorOf([&] { users[QStringLiteral("Password Last Changed")].setInteger(5); }), StoreErrorCode::WrongType);
+    EXPECT_EQ(errorOf([&] { users[QStringLiteral("Suspended")].setString(QStringLiteral("Yes")); }), StoreErrorCode::WrongType);
+    EXPECT_EQ(errorOf([&] { users[QStringLiteral("Suspended")].setInteger(2); }), StoreErrorCode::WrongType);
+    users.post();
+    auto other = openOtherSession();
+    TableCursor reader(*other, InternalTables::user());
+    reader.open();
+    EXPECT_EQ(reader[QStringLiteral("Suspended")].asString(), QStringLiteral("True"));
+    EXPECT_EQ(reader[QStringLiteral("Password Last Changed")].asDate(), QDate(2026, 5, 6));
+    // Characters, not UTF-16 units, count against a field's size.
+    users.edit();
+    EXPECT_NO_THROW(users[QStringLiteral("User Name")].setString(QString(20, QChar(0xd83d)).replace(QChar(0xd83d), QStringLiteral("\U0001F600"))));
+    users.cancel();
+}
+
+TEST_F(CursorTest, ACursorKeptOpenAcrossASessionReopenDoesNotFreeAnotherCursorsLock)
+{
+    TableCursor early(session, InternalTables::user());
+    early.open();
+    session.open(location); // the session starts over: its locks with it
+    TableCursor late(session, InternalTables::user());
+    late.open();
+    early.close();
+    auto other = openOtherSession();
+    TableCursor exclusive(*other, InternalTables::user());
+    exclusive.setExclusive(true);
+    EXPECT_EQ(errorOf([&] { exclusive.open(); }), StoreErrorCode::TableInUse);
+}
+
 TEST_F(CursorTest, ExclusiveUseWaitsForNoOtherProcessAndMaintenanceNeedsIt)
 {
     auto other = openOtherSession();
