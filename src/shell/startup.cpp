@@ -75,6 +75,15 @@ Startup::Outcome Startup::start()
             return Outcome::StoreFailed;
         }
         qInfo().noquote() << "internal data:" << m_data->dataDirectory();
+        QString fsName;
+        const StoreLocation location = m_data->ownSession.location();
+        if (location.kind() == StoreLocation::Kind::SQLite && isOnNetworkFileSystem(location.text(), &fsName))
+            PromptService::instance().warning(
+                QStringLiteral("The internal data folder %1 is on a network file system (%2).\n\nAn embedded database "
+                               "there can be damaged when several workstations use it; workstations that share data "
+                               "should use a PostgreSQL server.")
+                    .arg(location.text(), fsName),
+                QStringLiteral("Quorvel Internal Data"));
     }
     m_reports = std::make_unique<TrptFormData>(m_data->ownSession);
 

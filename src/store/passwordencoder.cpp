@@ -1,5 +1,7 @@
 #include "passwordencoder.h"
 
+#include "passwordrules.h"
+
 #include <array>
 
 namespace qv::PasswordEncoder {
@@ -19,14 +21,6 @@ std::array<qint64, 11> makeLimits()
     return limits;
 }
 
-QString trimTrailingBlanks(const QString &text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return text.left(end);
-}
-
 } // namespace
 
 qint64 limit(int i)
@@ -37,7 +31,7 @@ qint64 limit(int i)
 
 QString encode(const QString &password)
 {
-    const QByteArray p = trimTrailingBlanks(password).toUtf8();
+    const QByteArray p = PasswordRules::trimmed(password).toUtf8();
     const QByteArray salt = (p.size() % 2 == 1) ? QByteArrayLiteral("!k5{") : QByteArrayLiteral("*(;wJ");
     const QByteArray s = p + salt + p + salt;
     const auto byteAt = [&](int i) -> quint64 { return i < s.size() ? quint64(quint8(s[i])) : 0; };
