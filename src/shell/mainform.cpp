@@ -3,6 +3,7 @@
 #include "aboutbox.h"
 #include "errorreport.h"
 
+#include "platform/clock.h"
 #include "platform/clocktimer.h"
 #include "platform/formplacement.h"
 #include "platform/helpsystem.h"
@@ -372,6 +373,66 @@ void TMainForm::sessionTimerTimer()
         show();
         m_placement->setActive(true);
     }
+    heartbeat();
+}
+
+void TMainForm::heartbeat()
+{
+    if (--m_session.heartbeatCountdown > 0 || m_session.sessionNumber <= 0)
+        return;
+    TableCursor &sessions = m_data.SessTimerTbl;
+    try {
+        if (!sessions.isOpen())
+            sessions.open();
+        // The cursor stays filtered to the own row: not finding it means another copy removed it.
+        if (!sessions.findFirst() || sessions[QStringLiteral("Validation #")].asInteger() != m_session.sessionNumber) {
+            sessionLost();
+            return;
+        }
+        const QDateTime now = Clock::instance().now();
+        sessions.edit();
+        sessions[QStringLiteral("Last Update")].setDateTime(now);
+        const int ticks = SessionContext::heartbeatTicks(sessions.recordCount());
+        m_session.heartbeatCountdown = ticks;
+        sessions[QStringLiteral("Next Update Due")].setDateTime(now.addSecs(qint64(ticks) * SessionContext::kTickSeconds));
+        sessions.post();
+    } catch (const StoreError &e) {
+        // The countdown stays at or below 0: the next tick tries again.
+        reportError(e);
+    }
+}
+
+void TMainForm::sessionLost()
+{
+    m_sessionTimer->stop();
+    qWarning() << "session" << m_session.sessionNumber << "was removed by another copy; ending";
+    PromptService::instance().error(QStringLiteral("Session information cannot be found\n\nYour session will terminate."),
+                                    QStringLiteral("Quorvel Session Error"));
+    hide();
+    m_terminated = true; // no close questions, nothing more written
+    if (m_terminate)
+        m_terminate();
+    else
+        QCoreApplication::exit(3);
+}
+
+void TMainForm::suspendHeartbeat()
+{
+    m_sessionTimer->stop();
+    try {
+        m_data.SessTimerTbl.close();
+    } catch (const StoreError &) {
+    }
+}
+
+void TMainForm::resumeHeartbeat()
+{
+    try {
+        m_data.SessTimerTbl.open();
+    } catch (const StoreError &e) {
+        reportError(e);
+    }
+    m_sessionTimer->start(kTickMs);
 }
 
 // --- dock sites ---
@@ -615,6 +676,10 @@ void TMainForm::FormClose()
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
+    if (m_terminated) {
+        event->accept();
+        return;
+    }
     if (!m_closing && !FormCloseQuery()) {
         event->ignore();
         return;

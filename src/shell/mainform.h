@@ -46,6 +46,12 @@ public:
     void sessionTimerTimer();
     bool isReady() const { return m_ready; }
 
+    //! For the table maintenance tools: no heartbeat while they hold the tables.
+    void suspendHeartbeat();
+    void resumeHeartbeat();
+    //! What ends the program when the session row is gone (replaceable in tests).
+    void setTerminate(std::function<void()> terminate) { m_terminate = std::move(terminate); }
+
     void setCentreFactory(Centre centre, CentreFactory factory);
 
     // Closing: FormCloseQuery may refuse; FormClose deletes the session row.
@@ -106,6 +112,8 @@ private:
     };
 
     void buildMenus();
+    void heartbeat();
+    void sessionLost();
     void buildSites();
     QAction *addItem(QMenu *menu, const QString &name, const QString &caption, const QString &hint, int helpContext,
                      std::function<void()> handler);
@@ -139,6 +147,8 @@ private:
     bool m_closing = false;
     bool m_ready = false;
     bool m_firstTickDone = false;
+    bool m_terminated = false;
+    std::function<void()> m_terminate;
 };
 
 } // namespace qv

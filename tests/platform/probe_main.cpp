@@ -3,12 +3,8 @@
 //                                on a clock timer, prints the time and the real ms
 //   qv_platform_probe prompt     asks the questions below through the prompt
 //                                service of the environment and prints each answer
-//   qv_platform_probe hold-lock DIR
-//                                takes the single-instance lock of DIR, prints
-//                                "held" (or "busy") and keeps it until killed
 #include "platform/clock.h"
 #include "platform/clocktimer.h"
-#include "platform/instancelock.h"
 #include "platform/scriptedpromptservice.h"
 
 #include <QCoreApplication>
@@ -59,12 +55,6 @@ int main(int argc, char *argv[])
         print(toString(prompts.yesNo(QStringLiteral("Unscripted?"), QStringLiteral("Extra"))));
         return 0;
     }
-    if (args.size() == 3 && args[1] == u"hold-lock") {
-        InstanceLock lock(QStringLiteral("Quorvel"), args[2]);
-        const bool held = lock.tryAcquire() == InstanceLock::Result::Acquired;
-        print(held ? QStringLiteral("held") : QStringLiteral("busy"));
-        return held ? app.exec() : 1;
-    }
-    std::fprintf(stderr, "usage: qv_platform_probe clock MS | prompt | hold-lock DIR\n");
+    std::fprintf(stderr, "usage: qv_platform_probe clock MS | prompt\n");
     return 2;
 }

@@ -329,6 +329,48 @@ TEST_F(MainFormTest, AboutShowsVersionsUsersAndTheDataPath)
     EXPECT_EQ(AboutInfo::versionText(8, 5), QStringLiteral("8.05"));
 }
 
+TEST_F(MainFormTest, TheHeartbeatKeepsTheRowAliveAndEndsTheSessionWhenItIsGone)
+{
+    session.sessionNumber = addSessionRow();
+    session.heartbeatCountdown = 4;
+    data.SessTimerTbl.open(); // as logon leaves it: filtered to the own row
+    data.SessTimerTbl.setFilter(QStringLiteral("[Validation #] = %1").arg(session.sessionNumber));
+    data.SessTimerTbl.setFiltered(true);
+    int ended = 0;
+    TMainForm &f = makeForm();
+    f.setTerminate([&] { ++ended; });
+    f.FormCreate();
+    const auto lastUpdate = [&] {
+        TableCursor reader(data.ownSession, InternalTables::session());
+        reader.open();
+        reader.locate(QStringLiteral("Validation #"), session.sessionNumber);
+        return reader[QStringLiteral("Last Update")].asDateTime();
+    };
+    clock.advance(100);             // the first tick counts too
+    clock.advance(2 * 30000);
+    EXPECT_FALSE(lastUpdate().isValid());
+    clock.advance(30000);           // the fourth tick: about 90 s after the window showed
+    EXPECT_EQ(lastUpdate(), clock.now());
+    EXPECT_EQ(session.heartbeatCountdown, 4);
+
+    // Another workstation ends this session.
+    StoreSession other;
+    other.open(data.ownSession.location());
+    TableCursor theirs(other, InternalTables::session());
+    theirs.open();
+    ASSERT_TRUE(theirs.locate(QStringLiteral("Validation #"), session.sessionNumber));
+    theirs.remove();
+    clock.advance(4 * 30000);
+    EXPECT_EQ(ended, 1);
+    ASSERT_EQ(prompts.asked().size(), 1);
+    EXPECT_EQ(prompts.asked().first().caption, QStringLiteral("Quorvel Session Error"));
+    EXPECT_EQ(prompts.asked().first().text, QStringLiteral("Session information cannot be found\n\nYour session will terminate."));
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_FALSE(f.sessionTimer()->isActive());
+    f.close(); // nothing more is asked or written
+    EXPECT_EQ(prompts.asked().size(), 1);
+}
+
 // What a person sees, for a user with every right and for one with none.
 TEST_F(MainFormTest, Screenshots)
 {

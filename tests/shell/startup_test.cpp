@@ -50,23 +50,26 @@ public:
                && run(QStringLiteral("quorvelctl"), {QStringLiteral("data"), QStringLiteral("set-location"), data}) == 0;
     }
 
-    std::unique_ptr<QProcess> holdLock() const
+    std::unique_ptr<QProcess> start() const
     {
-        auto holder = std::make_unique<QProcess>();
-        holder->start(qv::test::program(QStringLiteral("qv_platform_probe")), {QStringLiteral("hold-lock"), m_home});
-        holder->waitForReadyRead(10000);
-        m_lastHolderSaid = QString::fromUtf8(holder->readAllStandardOutput()).trimmed();
-        return holder;
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment());
+        process->start(qv::test::program(QStringLiteral("quorvel")), QStringList());
+        return process;
+    }
+
+    //! The program notes in its log when it holds the lock.
+    bool waitUntilRunning(int copies) const
+    {
+        return qv::test::waitUntil([&] { return log().count(QStringLiteral("single-instance lock held")) >= copies; });
     }
 
     QString home() const { return m_home; }
     QString log() const { return qv::test::readText(m_home + QStringLiteral("/logs/quorvel.log")); }
     QString prompts() const { return qv::test::readText(m_home + QStringLiteral("/prompts.log")); }
-    QString lastHolderSaid() const { return m_lastHolderSaid; }
 
 private:
     QString m_home;
-    mutable QString m_lastHolderSaid;
 };
 
 } // namespace
@@ -75,38 +78,49 @@ TEST(Startup, ASecondCopyOnTheWorkstationShowsTheStartupErrorAndEnds)
 {
     Workstation one(QStringLiteral("one"));
     ASSERT_TRUE(one.makeDatabase());
-    auto first = one.holdLock(); // the copy that runs
-    ASSERT_EQ(one.lastHolderSaid(), QStringLiteral("held"));
+    auto first = one.start(); // waits at the logon window
+    ASSERT_TRUE(one.waitUntilRunning(1)) << one.log().toStdString();
 
     EXPECT_EQ(one.run(QStringLiteral("quorvel"), {}), 1);
     EXPECT_EQ(one.prompts(), QStringLiteral("prompt\terror\tok\tStartup Error\tCopy already running\t0\tok\n"));
     EXPECT_EQ(first->state(), QProcess::Running);
 
-    // A copy that dies leaves its lock file behind, but not its lock. With no
-    // logon window in this build, start-up ends once the tables are open.
+    // A copy that dies leaves its lock file behind, but not its lock.
     first->kill();
     ASSERT_TRUE(first->waitForFinished(10000));
-    EXPECT_EQ(one.run(QStringLiteral("quorvel"), {}), 0) << one.log().toStdString();
-    EXPECT_TRUE(one.log().contains(QStringLiteral("single-instance lock held"))) << one.log().toStdString();
+    auto third = one.start();
+    EXPECT_TRUE(one.waitUntilRunning(2)) << one.log().toStdString();
+    EXPECT_EQ(third->state(), QProcess::Running);
     EXPECT_TRUE(one.log().contains(QStringLiteral("internal data: ") + one.home() + QStringLiteral("/data")));
-    EXPECT_EQ(one.prompts().count(QLatin1Char('\n')), 1); // nothing more was asked
+    third->kill();
+    third->waitForFinished(10000);
 }
 
 TEST(Startup, TwoWorkstationHomesAreTwoWorkstations)
 {
     Workstation a(QStringLiteral("a"));
     Workstation b(QStringLiteral("b"));
-    auto first = a.holdLock();
-    auto second = b.holdLock();
-    EXPECT_EQ(a.lastHolderSaid(), QStringLiteral("held"));
-    EXPECT_EQ(b.lastHolderSaid(), QStringLiteral("held"));
+    ASSERT_TRUE(a.makeDatabase());
     ASSERT_TRUE(b.makeDatabase());
+    auto first = a.start();
+    auto second = b.start();
+    EXPECT_TRUE(a.waitUntilRunning(1)) << a.log().toStdString();
+    EXPECT_TRUE(b.waitUntilRunning(1)) << b.log().toStdString();
+    EXPECT_EQ(first->state(), QProcess::Running);
+    EXPECT_EQ(second->state(), QProcess::Running);
+    EXPECT_TRUE(a.prompts().isEmpty());
+    EXPECT_TRUE(b.prompts().isEmpty());
     first->kill();
-    first->waitForFinished(10000);
-    EXPECT_EQ(a.run(QStringLiteral("quorvel"), {}), 1); // a has no internal database yet
-    EXPECT_TRUE(a.prompts().contains(QStringLiteral("GetAliasPath - Store Error\tERROR 100 '"))) << a.prompts().toStdString();
     second->kill();
+    first->waitForFinished(10000);
     second->waitForFinished(10000);
+}
+
+TEST(Startup, AWorkstationWithoutInternalDataSaysSoAndEnds)
+{
+    Workstation ws(QStringLiteral("empty"));
+    EXPECT_EQ(ws.run(QStringLiteral("quorvel"), {}), 1);
+    EXPECT_TRUE(ws.prompts().contains(QStringLiteral("GetAliasPath - Store Error\tERROR 100 '"))) << ws.prompts().toStdString();
 }
 
 TEST(Startup, DataAliasModeSetsTheLocationAndEnds)

@@ -2,6 +2,7 @@
 #include "platform/desktopservices.h"
 #include "platform/helpsystem.h"
 #include "platform/logging.h"
+#include "shell/splash.h"
 #include "shell/startup.h"
 
 #include <QApplication>
@@ -17,6 +18,8 @@ int main(int argc, char *argv[])
 
     qv::DesktopServices services(qv::HelpSystem::helpFileFor(QCoreApplication::applicationFilePath()));
     qv::Startup startup(QCoreApplication::arguments().mid(1));
+    qv::SplashLogon logon;
+    startup.setLogonStep(&logon);
     const qv::Startup::Outcome outcome = startup.start();
     if (outcome != qv::Startup::Outcome::Running)
         return qv::Startup::exitCode(outcome);

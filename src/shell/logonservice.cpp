@@ -1,0 +1,198 @@
+#include "logonservice.h"
+
+#include "errorreport.h"
+
+#include "platform/clock.h"
+#include "platform/promptservice.h"
+#include "session/sessioncontext.h"
+#include "store/datamodules.h"
+#include "store/filterexpression.h"
+#include "store/passwordencoder.h"
+#include "store/storeerror.h"
+
+#include <QtDebug>
+
+namespace qv {
+
+namespace {
+const QString kUserName = QStringLiteral("User Name");
+const QString kAccessGroup = QStringLiteral("Access Group");
+const QString kValidation = QStringLiteral("Validation #");
+const QString kNextUpdateDue = QStringLiteral("Next Update Due");
+} // namespace
+
+LogonService::LogonService(TBaseData &data, SessionContext &session, Clock &clock)
+    : m_data(data)
+    , m_session(session)
+    , m_clock(clock)
+{}
+
+LogonService::Result LogonService::refuse(Refusal refusal, int limit)
+{
+    PromptService::instance().beep();
+    switch (refusal) {
+    case Refusal::BadCredentials:
+        ++m_failed;
+        if (m_failed >= 3)
+            return {Outcome::Cancelled, QString()};
+        if (m_failed == 1)
+            return {Outcome::Refused, QStringLiteral("Please check the Name and Password")};
+        ++m_failed; // the next failure closes the window
+        return {Outcome::Refused, QStringLiteral("Last try. Check your Name and Password")};
+    case Refusal::Suspended:
+        m_failed = 3;
+        return {Outcome::Refused, QStringLiteral("Sorry, your access rights have been suspended")};
+    case Refusal::Expired:
+        return {Outcome::Refused, QStringLiteral("Your password has expired, please try again")};
+    case Refusal::SessionTable:
+        return {Outcome::Refused, QStringLiteral("Sorry, error openning the 'Session' table")};
+    case Refusal::Limit:
+        return {Outcome::Refused, QStringLiteral("Sorry, you are only allowed %1 active session%2")
+                                      .arg(limit)
+                                      .arg(limit >= 2 ? QStringLiteral("s") : QString())};
+    }
+    return {};
+}
+
+LogonService::Result LogonService::attempt(const QString &name, const QString &password)
+{
+    TableCursor &users = m_data.UserTbl;
+    TableCursor &groups = m_data.AccessTbl;
+    if (!users.isOpen())
+        users.open();
+    if (!groups.isOpen())
+        groups.open();
+    users.setFiltered(false);
+    groups.setFiltered(false);
+    // 1-4: the user and the group, exactly as named; nothing of a suspended one is examined further.
+    if (!users.locate(kUserName, name))
+        return refuse(Refusal::BadCredentials);
+    if (!isFalse(users[QStringLiteral("Suspended")].asString()))
+        return refuse(Refusal::Suspended);
+    if (!groups.locate(kAccessGroup, users[kAccessGroup].asString()))
+        return refuse(Refusal::BadCredentials);
+    const QDate today = m_clock.today();
+    const QDate lastChanged = users[QStringLiteral("Password Last Changed")].asDate();
+    const int maxDays = groups[QStringLiteral("Max Password Days")].asInteger();
+    const int daysLeft = lastChanged.isValid() ? int(maxDays + today.daysTo(lastChanged)) : 0;
+    const bool mayChange = SessionContext::mayChange(lastChanged, groups[QStringLiteral("Min Password Days")].asInteger(), today);
+    if (!isFalse(groups[QStringLiteral("Suspended")].asString()))
+        return refuse(Refusal::Suspended);
+    // 5-6: the password, and a change when it has expired.
+    if (PasswordEncoder::encode(password) != users[QStringLiteral("Password")].asString())
+        return refuse(Refusal::BadCredentials);
+    if (daysLeft < 1 && !(m_passwordChange && m_passwordChange(users)))
+        return refuse(Refusal::Expired);
+
+    // 7-9: admission under the group's limit.
+    TableCursor &sessions = m_data.SessTimerTbl;
+    try {
+        if (!sessions.isOpen())
+            sessions.open();
+    } catch (const StoreError &e) {
+        qWarning().noquote() << "the session table cannot be opened:" << e.message();
+        return refuse(Refusal::SessionTable);
+    }
+    const int limit = groups[QStringLiteral("Max Current Logons")].asInteger();
+    sessions.setFilter(filterEquals(kUserName, name));
+    sessions.setFiltered(true);
+    int count = countLiveSessions(sessions, limit, true);
+    if (count >= limit && limit > 0 && m_excessSessions) {
+        m_excessSessions(sessions, limit, count);
+        count = countLiveSessions(sessions, limit, false);
+    }
+    if (count >= limit)
+        return refuse(Refusal::Limit, limit);
+
+    // 10-11: the session row, then the session context.
+    int sessionNumber = 0;
+    if (!createSessionRow(sessions, &sessionNumber))
+        return refuse(Refusal::SessionTable);
+    m_failed = 0;
+    complete(name, sessionNumber, daysLeft, mayChange);
+    return {Outcome::LoggedOn, QString()};
+}
+
+int LogonService::countLiveSessions(TableCursor &sessions, int limit, bool removeDead)
+{
+    int count = 0;
+    const QDateTime now = m_clock.now();
+    for (bool row = sessions.findFirst(); row && count < std::max(limit, 1);) {
+        const QDateTime due = sessions[kNextUpdateDue].asDateTime();
+        if (removeDead && due.isValid() && due.addSecs(kDeadAfterMinutes * 60) < now) {
+            qInfo().noquote() << "removing dead session" << sessions[kValidation].asInteger() << "of"
+                              << sessions[kUserName].asString();
+            sessions.remove();
+            count = 0;
+            row = sessions.findFirst();
+            continue;
+        }
+        ++count;
+        row = sessions.findNext();
+    }
+    return count;
+}
+
+bool LogonService::createSessionRow(TableCursor &sessions, int *sessionNumber)
+{
+    sessions.setFilter(QStringLiteral("[User Name] = '' AND [Access Group] = ''"));
+    const int ticks = SessionContext::heartbeatTicks(sessions.recordCount());
+    m_session.heartbeatCountdown = ticks;
+    if (sessions.findFirst())
+        sessions.edit();
+    else
+        sessions.insert();
+    const QDateTime now = m_clock.now();
+    sessions[kUserName].setString(QString());
+    sessions[kAccessGroup].setString(QString());
+    sessions[QStringLiteral("Session Start")].setDateTime(now);
+    sessions[QStringLiteral("Last Update")].setDateTime(now);
+    sessions[kNextUpdateDue].setDateTime(now.addSecs(qint64(ticks) * SessionContext::kTickSeconds));
+    sessions.post();
+    *sessionNumber = sessions[kValidation].asInteger();
+    // The cursor keeps this filter for the whole session: the heartbeat finds the row by it.
+    sessions.setFilter(QStringLiteral("[Validation #] = %1").arg(*sessionNumber));
+    sessions.refresh();
+    return *sessionNumber > 0;
+}
+
+void LogonService::complete(const QString &name, int sessionNumber, int daysLeft, bool mayChange)
+{
+    TableCursor &users = m_data.UserTbl;
+    TableCursor &groups = m_data.AccessTbl;
+    const auto right = [&](const char *field) { return groups[QString::fromLatin1(field)].asString().startsWith(QLatin1Char('T')); };
+    m_session.rights = {right("View Users"), right("Manage Users"), right("Run Reports"), right("Manage Reports")};
+    m_session.userName = name;
+    m_session.fullName = users[QStringLiteral("Full Name")].asString();
+    m_session.accessGroup = users[kAccessGroup].asString();
+    m_session.userNumber = users[kValidation].asInteger();
+    m_session.passwordDaysLeft = std::max(0, daysLeft);
+    m_session.sessionNumber = sessionNumber;
+    m_session.mayChangePassword = mayChange;
+
+    users.edit();
+    users[QStringLiteral("Not Used")].setInteger(sessionNumber);
+    users.post();
+
+    m_session.manageUsersGroups.reset(groups.recordCount());
+    for (bool row = groups.findFirst(); row; row = groups.findNext()) {
+        if (right("Manage Users"))
+            m_session.manageUsersGroups.add(groups[kAccessGroup].asString());
+    }
+
+    // The row becomes this user's; a failure here is reported and the logon still stands.
+    TableCursor &sessions = m_data.SessTimerTbl;
+    try {
+        if (sessions.findFirst()) {
+            sessions.edit();
+            sessions[kUserName].setString(name);
+            sessions[kAccessGroup].setString(m_session.accessGroup);
+            sessions.post();
+        }
+    } catch (const StoreError &e) {
+        reportError(e);
+    }
+    qInfo().noquote() << "logged on:" << name << "session" << sessionNumber;
+}
+
+} // namespace qv
