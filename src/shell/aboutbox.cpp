@@ -1,7 +1,10 @@
 #include "aboutbox.h"
 
 #include "platform/appinfo.h"
+#include "platform/gradientcaption.h"
 #include "platform/helpviewer.h"
+#include "prefs/userpreferences.h"
+#include "session/sessioncontext.h"
 #include "store/datamodules.h"
 #include "store/storeerror.h"
 
@@ -45,7 +48,7 @@ AboutInfo AboutInfo::gather(TBaseData &data)
     return info;
 }
 
-TAboutBox::TAboutBox(const SessionContext &, TBaseData &data, QWidget *parent)
+TAboutBox::TAboutBox(const SessionContext &session, TBaseData &data, QWidget *parent)
     : QDialog(parent)
     , m_info(AboutInfo::gather(data))
 {
@@ -53,6 +56,9 @@ TAboutBox::TAboutBox(const SessionContext &, TBaseData &data, QWidget *parent)
     setWindowTitle(QStringLiteral("About Quorvel"));
     HelpViewer::setHelpContext(this, 10065);
     auto *layout = new QVBoxLayout(this);
+    auto *caption = new GradientCaption(windowTitle(), this);
+    UserPreferenceStore::applyCaption(*caption, session.preferences);
+    layout->addWidget(caption);
     auto *product = new QLabel(m_info.product, this);
     QFont big = product->font();
     big.setPointSizeF(big.pointSizeF() * 1.5);

@@ -2,13 +2,18 @@
 
 #include "aboutbox.h"
 #include "errorreport.h"
+#include "passwordchange.h"
+#include "userinfo.h"
 
 #include "platform/clock.h"
 #include "platform/clocktimer.h"
 #include "platform/formplacement.h"
+#include "platform/gradientcaption.h"
 #include "platform/helpsystem.h"
 #include "platform/helpviewer.h"
 #include "platform/promptservice.h"
+#include "prefs/setpreferences.h"
+#include "prefs/userpreferences.h"
 #include "session/sessioncontext.h"
 #include "store/datamodules.h"
 #include "store/storeerror.h"
@@ -121,6 +126,8 @@ TMainForm::TMainForm(SessionContext &session, TBaseData &data, Registry &registr
     m_sessionTimer = new ClockTimer(this);
     connect(m_sessionTimer, &ClockTimer::timeout, this, &TMainForm::sessionTimerTimer);
 
+    m_caption = new GradientCaption(windowTitle(), this);
+    setMenuWidget(m_caption); // above the button bar, as the window's own caption
     buildMenus();
     buildSites();
     qApp->installEventFilter(this);
@@ -315,6 +322,7 @@ void TMainForm::applyRights()
 
 void TMainForm::FormCreate()
 {
+    UserPreferenceStore::applyCaption(*m_caption, m_session.preferences);
     m_runTView->clear();
     for (const char *name : {"Finished Running", "Running", "Waiting To Start"}) {
         auto *group = new QTreeWidgetItem(m_runTView, QStringList{QString::fromLatin1(name)});
@@ -768,17 +776,30 @@ void TMainForm::printerSetupClick()
 
 void TMainForm::changePasswordClick()
 {
-    notAvailable(QStringLiteral("Change Password"));
+    // The window opens only on the logged-on user's own row.
+    TableCursor users(m_data.ownSession, InternalTables::user());
+    try {
+        users.open();
+        if (!users.locate(QStringLiteral("User Name"), m_session.userName))
+            return;
+        TPasswordChange change(users, Clock::instance(), this);
+        change.exec();
+    } catch (const StoreError &e) {
+        reportError(e);
+    }
 }
 
 void TMainForm::whoAmIClick()
 {
-    notAvailable(QStringLiteral("Who Am I?"));
+    TuserInfoF info(m_session, this);
+    info.exec();
 }
 
 void TMainForm::setConstants()
 {
-    notAvailable(QStringLiteral("Set Preferences"));
+    TusrPrefsF preferences(m_session, m_registry, this);
+    preferences.setApplied([this] { UserPreferenceStore::applyCaption(*m_caption, m_session.preferences); });
+    preferences.exec();
 }
 
 void TMainForm::reportDefaults7Click()

@@ -22,6 +22,7 @@ QT_END_NAMESPACE
 namespace qv {
 
 class ClockTimer;
+class GradientCaption;
 class FormPlacement;
 class Registry;
 class SessionContext;
@@ -77,6 +78,7 @@ public:
     bool isSiteCollapsed(int site) const;
     ClockTimer *sessionTimer() const { return m_sessionTimer; }
     QTreeWidget *runTView() const { return m_runTView; }
+    GradientCaption *caption() const { return m_caption; }
     FormPlacement &mainFormStorage() { return *m_placement; }
 
     // Menu handlers.
@@ -134,6 +136,7 @@ private:
     Registry &m_registry;
     std::unique_ptr<FormPlacement> m_placement;
     ClockTimer *m_sessionTimer = nullptr;
+    GradientCaption *m_caption = nullptr;
     QTreeWidget *m_runTView = nullptr;
     std::array<QTreeWidgetItem *, 3> m_runGroups{};
     std::array<Site, DockLayout::kSites> m_sites;

@@ -5,6 +5,7 @@
 #include "passwordchange.h"
 
 #include "platform/clock.h"
+#include "platform/gradientcaption.h"
 #include "platform/helpsystem.h"
 #include "platform/helpviewer.h"
 #include "platform/promptservice.h"
@@ -36,10 +37,8 @@ TsplashF::TsplashF(LogonService &logon, QWidget *parent)
     setObjectName(QStringLiteral("splashF"));
     setWindowTitle(kLogonCaption);
     HelpViewer::setHelpContext(this, 81600);
-    m_caption = new QLabel(kLogonCaption, this);
+    m_caption = new GradientCaption(kLogonCaption, this); // its caption line, with the design's look
     m_caption->setObjectName(QStringLiteral("captionLine"));
-    m_caption->setStyleSheet(QStringLiteral("QLabel { background: palette(highlight); color: palette(highlighted-text);"
-                                            " padding: 3px; font-weight: bold; }"));
     auto *picture = new QLabel(this);
     picture->setPixmap(style()->standardIcon(QStyle::SP_FileDialogContentsView).pixmap(48, 48));
     auto *product = new QLabel(QStringLiteral("<b>Quorvel Reports</b>"), this);

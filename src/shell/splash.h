@@ -13,6 +13,8 @@ QT_END_NAMESPACE
 
 namespace qv {
 
+class GradientCaption;
+
 //! The logon window ("Please logon"): a name and a password; every refusal
 //! shows in its caption line.
 class TsplashF : public QDialog
@@ -30,7 +32,7 @@ private:
     LogonService &m_logon;
     QLineEdit *m_name;
     QLineEdit *m_password;
-    QLabel *m_caption;
+    GradientCaption *m_caption;
 };
 
 //! "Too Many Logons": the user's sessions; Ctrl-Del ends one after confirmation.

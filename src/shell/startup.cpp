@@ -8,6 +8,7 @@
 #include "platform/paths.h"
 #include "platform/promptservice.h"
 #include "platform/registry.h"
+#include "prefs/userpreferences.h"
 #include "session/sessioncontext.h"
 #include "store/datamodules.h"
 #include "store/storeerror.h"
@@ -121,6 +122,9 @@ void Startup::afterLogon()
         m_session->screenHeight = screen->availableGeometry().height();
     }
     m_mainForm->applyRights();
+    // Loaded in this order: fiscal constants, preferences, report headers, password aliases.
+    m_session->preferences = UserPreferenceStore::loadPreferences(Registry::user(), m_session->preferencesKey(),
+                                                                  m_session->preferences);
 }
 
 } // namespace qv

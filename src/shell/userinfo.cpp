@@ -1,0 +1,43 @@
+#include "userinfo.h"
+
+#include "platform/gradientcaption.h"
+#include "platform/helpviewer.h"
+#include "prefs/userpreferences.h"
+#include "session/sessioncontext.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace qv {
+
+TuserInfoF::TuserInfoF(const SessionContext &session, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("userInfoF"));
+    setWindowTitle(QStringLiteral("Who Am I?"));
+    HelpViewer::setHelpContext(this, 81200);
+    auto *form = new QFormLayout;
+    const auto box = [&](const QString &label, const QString &value, const char *name) {
+        auto *edit = new QLineEdit(value, this);
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->setReadOnly(true);
+        form->addRow(label, edit);
+    };
+    box(QStringLiteral("Name"), session.userName, "name");
+    box(QStringLiteral("Full Name"), session.fullName, "fullName");
+    box(QStringLiteral("Access Group"), session.accessGroup, "accessGroup");
+    box(QStringLiteral("Password"), expiryText(session.passwordDaysLeft), "password");
+    auto *buttons = new QDialogButtonBox(this);
+    buttons->addButton(QStringLiteral("Ok"), QDialogButtonBox::AcceptRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    auto *layout = new QVBoxLayout(this);
+    auto *caption = new GradientCaption(windowTitle(), this);
+    UserPreferenceStore::applyCaption(*caption, session.preferences);
+    layout->addWidget(caption);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+}
+
+} // namespace qv

@@ -1,0 +1,105 @@
+#include "platform/gradientcaption.h"
+#include "platform/registry.h"
+#include "prefs/setpreferences.h"
+#include "prefs/userpreferences.h"
+#include "support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+using namespace qv;
+
+namespace {
+
+class PreferencesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { session.userNumber = 7; }
+    QString key() const { return session.preferencesKey(); }
+
+    Registry registry{test::scratchDir() + QStringLiteral("/registry.txt")};
+    SessionContext session;
+};
+
+} // namespace
+
+TEST_F(PreferencesTest, DefaultsForAUserWhoNeverSavedAny)
+{
+    const UserPreferences p = UserPreferenceStore::loadPreferences(registry, key());
+    EXPECT_EQ(p.inactiveTimeLimit, 30);
+    EXPECT_EQ(p.runNameFormatVal, 2);
+    EXPECT_FALSE(p.promptForRunName);
+    EXPECT_FALSE(p.openReportCentre);
+    EXPECT_TRUE(p.gradientActive);
+    EXPECT_EQ(p.backgroundColor, 16777215u);
+    EXPECT_EQ(p.activeText, 0u);
+}
+
+TEST_F(PreferencesTest, StoredValuesOfTheRightKindReplaceTheDefaults)
+{
+    struct Case { qint32 stored; int read; };
+    for (const Case c : {Case{5, 2}, Case{-1, 2}, Case{1, 1}, Case{0, 0}}) {
+        registry.writeInteger(key(), QStringLiteral("RunNameFormatVal"), c.stored);
+        EXPECT_EQ(UserPreferenceStore::loadPreferences(registry, key()).runNameFormatVal, c.read) << c.stored;
+    }
+    registry.writeString(key(), QStringLiteral("InactiveTimeLimit"), QStringLiteral("90")); // a string: ignored
+    registry.writeInteger(key(), QStringLiteral("OpenReportCentre"), 1);
+    registry.writeInteger(key(), QStringLiteral("BackgroundColor"), 0x0000ff); // pure red: red is the low byte
+    const UserPreferences p = UserPreferenceStore::loadPreferences(registry, key());
+    EXPECT_EQ(p.inactiveTimeLimit, 30);
+    EXPECT_TRUE(p.openReportCentre);
+    EXPECT_EQ(GradientCaption::fromValue(p.backgroundColor), QColor(255, 0, 0));
+    EXPECT_EQ(GradientCaption::toValue(QColor(0, 0, 255)), 0xff0000u);
+}
+
+TEST_F(PreferencesTest, TheWindowShowsStoresAndAppliesTheRecord)
+{
+    registry.writeInteger(key(), QStringLiteral("RunNameFormatVal"), 1);
+    registry.writeInteger(key(), QStringLiteral("InactiveTimeLimit"), 10);
+    session.preferences = UserPreferenceStore::loadPreferences(registry, key());
+    EXPECT_EQ(session.preferences.inactiveTimeLimit, 10); // used as stored
+
+    int applied = 0;
+    TusrPrefsF window(session, registry);
+    window.setApplied([&] { ++applied; });
+    EXPECT_TRUE(window.format(1)->isChecked());
+    EXPECT_EQ(window.timeout()->value(), 15); // the box takes 15 to 999
+    window.specialCaption()->setChecked(false);
+    EXPECT_FALSE(window.sample()->isGradientActive()); // the sample follows at once
+    window.okClick();
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(registry.readInteger(key(), QStringLiteral("RunNameFormatVal")), 1);
+    EXPECT_EQ(registry.readInteger(key(), QStringLiteral("InactiveTimeLimit")), 15);
+    EXPECT_EQ(registry.readInteger(key(), QStringLiteral("GradientActive")), 0);
+    EXPECT_EQ(registry.valueNames(key()).size(), 8);
+    EXPECT_FALSE(session.preferences.gradientActive);
+}
+
+TEST_F(PreferencesTest, ColourDialogsChangeOnlyTheSampleUntilOk)
+{
+    TusrPrefsF window(session, registry);
+    std::optional<QColor> answer = QColor(0, 128, 0);
+    bool othersDisabled = false;
+    window.setColourPicker([&](const QColor &initial, QWidget *) {
+        EXPECT_EQ(initial, QColor(Qt::black));
+        othersDisabled = !window.colourButton(0)->isEnabled() && !window.colourButton(2)->isEnabled();
+        return answer;
+    });
+    window.activeTextClick();
+    EXPECT_TRUE(othersDisabled);
+    EXPECT_EQ(window.sample()->activeTextColour(), QColor(0, 128, 0));
+    answer.reset(); // the dialog cancelled
+    window.setColourPicker([&](const QColor &, QWidget *) { return answer; });
+    window.inactiveTextClick();
+    EXPECT_EQ(window.sample()->inactiveTextColour(), QColor(Qt::black));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(window.colourButton(i)->isEnabled());
+    window.reject(); // Cancel stores nothing
+    EXPECT_FALSE(registry.keyExists(key()));
+    EXPECT_EQ(session.preferences.activeText, 0u);
+}
