@@ -7,8 +7,8 @@
 #include "session/sessioncontext.h"
 #include "store/datamodules.h"
 #include "store/filterexpression.h"
-#include "store/passwordencoder.h"
 #include "store/storeerror.h"
+#include "store/useraccounts.h"
 
 #include <QtDebug>
 
@@ -64,25 +64,20 @@ LogonService::Result LogonService::attempt(const QString &name, const QString &p
         groups.open();
     users.setFiltered(false);
     groups.setFiltered(false);
-    // 1-4: the user and the group, exactly as named; nothing of a suspended one is examined further.
-    if (!users.locate(kUserName, name))
-        return refuse(Refusal::BadCredentials);
-    if (!isFalse(users[QStringLiteral("Suspended")].asString()))
-        return refuse(Refusal::Suspended);
-    if (!groups.locate(kAccessGroup, users[kAccessGroup].asString()))
-        return refuse(Refusal::BadCredentials);
-    const QDate today = m_clock.today();
-    const QDate lastChanged = users[QStringLiteral("Password Last Changed")].asDate();
-    const int maxDays = groups[QStringLiteral("Max Password Days")].asInteger();
-    const int daysLeft = lastChanged.isValid() ? int(maxDays + today.daysTo(lastChanged)) : 0;
-    const bool mayChange = SessionContext::mayChange(lastChanged, groups[QStringLiteral("Min Password Days")].asInteger(), today);
-    if (!isFalse(groups[QStringLiteral("Suspended")].asString()))
-        return refuse(Refusal::Suspended);
-    // 5-6: the password, and a change when it has expired.
-    if (PasswordEncoder::encode(password) != users[QStringLiteral("Password")].asString())
-        return refuse(Refusal::BadCredentials);
-    if (daysLeft < 1 && !(m_passwordChange && m_passwordChange(users)))
-        return refuse(Refusal::Expired);
+    // 1-5: the user and the group, exactly as named; nothing of a suspended one is examined further.
+    const UserAccounts::Check check = UserAccounts::check(users, groups, name, password, m_clock.today());
+    switch (check.verdict) {
+    case UserAccounts::Verdict::BadCredentials: return refuse(Refusal::BadCredentials);
+    case UserAccounts::Verdict::Suspended: return refuse(Refusal::Suspended);
+    case UserAccounts::Verdict::Expired:
+        // 6: an expired password is changed first.
+        if (!(m_passwordChange && m_passwordChange(users)))
+            return refuse(Refusal::Expired);
+        break;
+    case UserAccounts::Verdict::Accepted: break;
+    }
+    const int daysLeft = check.daysLeft;
+    const bool mayChange = check.mayChange;
 
     // 7-9: admission under the group's limit.
     TableCursor &sessions = m_data.SessTimerTbl;
@@ -160,7 +155,7 @@ void LogonService::complete(const QString &name, int sessionNumber, int daysLeft
 {
     TableCursor &users = m_data.UserTbl;
     TableCursor &groups = m_data.AccessTbl;
-    const auto right = [&](const char *field) { return groups[QString::fromLatin1(field)].asString().startsWith(QLatin1Char('T')); };
+    const auto right = [&](const char *field) { return UserAccounts::isTrue(groups[QString::fromLatin1(field)].asString()); };
     m_session.rights = {right("View Users"), right("Manage Users"), right("Run Reports"), right("Manage Reports")};
     m_session.userName = name;
     m_session.fullName = users[QStringLiteral("Full Name")].asString();

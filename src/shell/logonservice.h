@@ -47,7 +47,6 @@ private:
     int countLiveSessions(TableCursor &sessions, int limit, bool removeDead);
     bool createSessionRow(TableCursor &sessions, int *sessionNumber);
     void complete(const QString &name, int sessionNumber, int daysLeft, bool mayChange);
-    static bool isFalse(const QString &booleanText) { return booleanText.startsWith(QLatin1Char('F')); }
 
     TBaseData &m_data;
     SessionContext &m_session;

@@ -3,8 +3,6 @@
 #include "platform/clock.h"
 #include "platform/helpviewer.h"
 #include "platform/promptservice.h"
-#include "store/passwordencoder.h"
-#include "store/passwordrules.h"
 #include "store/tablecursor.h"
 
 #include <QFormLayout>
@@ -15,42 +13,6 @@
 #include <QVBoxLayout>
 
 namespace qv {
-
-PasswordChangeLogic::PasswordChangeLogic(TableCursor &userRow, Clock &clock)
-    : m_user(userRow)
-    , m_clock(clock)
-{}
-
-PasswordChangeLogic::Step PasswordChangeLogic::okClick(const QString &existing, const QString &newPassword,
-                                                       const QString &check)
-{
-    if (m_accepted)
-        return {QString(), true, true};
-    if (m_attempts == kAttempts) {
-        m_attempts = kAttempts + 1;
-        return {QString(), true, false};
-    }
-    const auto error = [](const QString &message) { return Step{QStringLiteral("ERROR: ") + message, false, false}; };
-    if (PasswordEncoder::encode(existing) != m_user[QStringLiteral("Password")].asString()) {
-        ++m_attempts;
-        if (m_attempts < kAttempts)
-            return error(QStringLiteral("password wrong (attempt %1 of %2)").arg(m_attempts).arg(kAttempts));
-        return error(QStringLiteral("too many attempts - press 'Ok' to exit with NO changes"));
-    }
-    if (newPassword != check)
-        return error(QStringLiteral("password and check are different"));
-    if (newPassword == existing)
-        return error(QStringLiteral("old/new passwords must be different"));
-    const QString refusal = PasswordRules::check(newPassword);
-    if (!refusal.isEmpty())
-        return error(refusal);
-    m_user.edit();
-    m_user[QStringLiteral("Password")].setString(PasswordEncoder::encode(newPassword));
-    m_user[QStringLiteral("Password Last Changed")].setDate(m_clock.today());
-    m_user.post();
-    m_accepted = true;
-    return {QStringLiteral("New password accepted - press 'Ok' to continue"), false, false};
-}
 
 TPasswordChange::TPasswordChange(TableCursor &userRow, Clock &clock, QWidget *parent)
     : QDialog(parent)

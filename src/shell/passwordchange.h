@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/useraccounts.h"
+
 #include <QDialog>
 
 QT_BEGIN_NAMESPACE
@@ -12,33 +14,6 @@ namespace qv {
 
 class Clock;
 class TableCursor;
-
-//! The rules of the password change window, on a user cursor standing on the
-//! user's row. Nothing is written until a new password is accepted.
-class PasswordChangeLogic
-{
-public:
-    struct Step
-    {
-        QString message;      //!< for the status line ("ERROR: ..." for refusals)
-        bool ends = false;    //!< the window closes
-        bool accepted = false;//!< ...with OK
-    };
-
-    static constexpr int kAttempts = 3;
-
-    PasswordChangeLogic(TableCursor &userRow, Clock &clock);
-
-    Step okClick(const QString &existing, const QString &newPassword, const QString &check);
-    bool hasAccepted() const { return m_accepted; }
-    int attempts() const { return m_attempts; }
-
-private:
-    TableCursor &m_user;
-    Clock &m_clock;
-    int m_attempts = 0;
-    bool m_accepted = false;
-};
 
 //! "Change Password": the existing password and the new one twice.
 class TPasswordChange : public QDialog
