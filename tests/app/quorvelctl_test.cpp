@@ -73,3 +73,68 @@ TEST(Quorvelctl, ReportsWhatItCannotDo)
     const CtlRun help = quorvelctl({QStringLiteral("--help")});
     EXPECT_TRUE(help.out.contains(QStringLiteral("data create LOCATION")));
 }
+
+namespace {
+
+CtlRun quorvelctlWithInput(const QStringList &args, const QString &input)
+{
+    QProcess process;
+    process.start(qv::test::program(QStringLiteral("quorvelctl")), args);
+    process.write(input.toUtf8());
+    process.closeWriteChannel();
+    CtlRun run;
+    if (!process.waitForFinished(30000))
+        return run;
+    run.exitCode = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+class QuorvelctlUsers : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QString location = qv::test::scratchDir() + QStringLiteral("/demo");
+        ASSERT_EQ(quorvelctl({QStringLiteral("data"), QStringLiteral("create"), location, QStringLiteral("--demo")}).exitCode, 0);
+        ASSERT_EQ(quorvelctl({QStringLiteral("data"), QStringLiteral("set-location"), location}).exitCode, 0);
+    }
+};
+
+} // namespace
+
+TEST_F(QuorvelctlUsers, ActAsALoggedOnUserUnderTheLogonRules)
+{
+    // The demo administrator's password has expired: only passwd takes it.
+    CtlRun run = quorvelctlWithInput({QStringLiteral("users"), QStringLiteral("list")}, QStringLiteral("admin\nquorvel1\n"));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Your password has expired"))) << run.err.toStdString();
+
+    run = quorvelctlWithInput({QStringLiteral("passwd")}, QStringLiteral("admin\nquorvel1\nwrong\nnew2pass\nnew2pass\nquorvel1\nnew2pass\nnew2pass\n"));
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("ERROR: password wrong (attempt 1 of 3)")));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("New password accepted")));
+
+    run = quorvelctlWithInput({QStringLiteral("users"), QStringLiteral("list")}, QStringLiteral("admin\nnew2pass\n"));
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Demo Administrator")));
+
+    struct Case { QStringList args; QString input; int exitCode; QString says; };
+    const Case cases[] = {
+        {{"users", "list"}, "Admin\nnew2pass\n", 1, "Please check the Name and Password"}, // names compare exactly
+        {{"users", "list"}, "", 1, "a name and a password are needed"},
+        {{"sessions", "list"}, "admin\nnew2pass\n", 0, "Next Update Due"},
+        {{"sessions", "kill", "999"}, "admin\nnew2pass\n", 1, "there is no session 999"},
+        {{"users", "reset-password", "nobody"}, "admin\nnew2pass\n", 1, "there is no user 'nobody'"},
+        {{"users", "reset-password", "admin"}, "admin\nnew2pass\nabcdefg\nabcdefg\n", 1, "password cannot be all letters"},
+        {{"users", "reset-password", "admin"}, "admin\nnew2pass\nreset9me\nreset9me\n", 0, "must be changed at the next logon"},
+        {{"users", "list"}, "admin\nreset9me\n", 1, "Your password has expired"},
+        {{"users", "frobnicate"}, "", 2, "unknown users command"},
+    };
+    for (const Case &c : cases) {
+        run = quorvelctlWithInput(c.args, c.input);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.args.join(' ').toStdString();
+        EXPECT_TRUE((run.out + run.err).contains(c.says)) << c.args.join(' ').toStdString() << ": " << (run.out + run.err).toStdString();
+    }
+}

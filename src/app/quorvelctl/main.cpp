@@ -3,6 +3,7 @@
 #include "store/datalocation.h"
 #include "store/storeerror.h"
 #include "store/storelocation.h"
+#include "usercommands.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -33,6 +34,16 @@ const char *const kUsage =
     "                                 are intact (default: this workstation's location)\n"
     "  data set-location LOCATION     make LOCATION this workstation's internal database\n"
     "  data location                  print this workstation's internal database\n"
+    "  users list                     the users (needs View Users)\n"
+    "  users reset-password NAME      a new password for NAME, to be changed at the next\n"
+    "                                 logon (needs Manage Users)\n"
+    "  passwd                         change your own password\n"
+    "  sessions list                  the sessions with their state (needs Manage Users)\n"
+    "  sessions kill NUMBER           end a session at its next heartbeat (needs Manage Users)\n"
+    "\n"
+    "The users, passwd and sessions commands log on first: the name and the password\n"
+    "are read from the terminal, or from standard input (one per line), never from\n"
+    "the command line.\n"
     "\n"
     "LOCATION is a folder (an SQLite database in it) or a PostgreSQL URI such as\n"
     "postgresql://user@host:5432/quorvel (the password comes from the URI or ~/.pgpass).\n";
@@ -136,6 +147,8 @@ int main(int argc, char *argv[])
     try {
         if (args.first() == u"data")
             return dataCommand(args, parser.isSet(demoOption));
+        if (args.first() == u"users" || args.first() == u"sessions" || args.first() == u"passwd")
+            return runUserCommand(args);
     } catch (const StoreError &e) {
         err(e.message());
         for (const QString &line : e.context())

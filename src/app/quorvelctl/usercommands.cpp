@@ -1,0 +1,280 @@
+#include "usercommands.h"
+
+#include "platform/clock.h"
+#include "store/datalocation.h"
+#include "store/filterexpression.h"
+#include "store/passwordencoder.h"
+#include "store/passwordrules.h"
+#include "store/storeerror.h"
+#include "store/storesession.h"
+#include "store/tablecursor.h"
+#include "store/useraccounts.h"
+
+#include <QTextStream>
+
+#include <cstdio>
+#include <termios.h>
+#include <unistd.h>
+
+namespace qv {
+
+namespace {
+
+void out(const QString &text)
+{
+    std::fprintf(stdout, "%s\n", qPrintable(text));
+    std::fflush(stdout);
+}
+
+int refuse(const QString &text)
+{
+    std::fprintf(stderr, "quorvelctl: %s\n", qPrintable(text));
+    return 1;
+}
+
+//! One line from the terminal (without echo for secrets) or from standard input.
+std::optional<QString> readLine(const QString &prompt, bool secret)
+{
+    static QTextStream in(stdin);
+    const bool terminal = ::isatty(STDIN_FILENO);
+    termios saved{};
+    if (terminal) {
+        std::fprintf(stderr, "%s: ", qPrintable(prompt));
+        std::fflush(stderr);
+        if (secret && ::tcgetattr(STDIN_FILENO, &saved) == 0) {
+            termios quiet = saved;
+            quiet.c_lflag &= ~tcflag_t(ECHO);
+            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+        }
+    }
+    QString line;
+    const bool read = in.readLineInto(&line);
+    if (terminal && secret) {
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::fprintf(stderr, "\n");
+    }
+    if (!read)
+        return std::nullopt;
+    return line;
+}
+
+struct User
+{
+    QString name;
+    bool viewUsers = false;
+    bool manageUsers = false;
+    bool mayChange = true;
+    bool expired = false;
+};
+
+//! Logs on as the logon window does, but writes no session row.
+std::optional<User> logOn(TableCursor &users, TableCursor &groups, bool allowExpired, QString *refusal)
+{
+    const std::optional<QString> name = readLine(QStringLiteral("Name"), false);
+    const std::optional<QString> password = readLine(QStringLiteral("Password"), true);
+    if (!name || !password) {
+        *refusal = QStringLiteral("a name and a password are needed (from the terminal or standard input)");
+        return std::nullopt;
+    }
+    const UserAccounts::Check check = UserAccounts::check(users, groups, *name, *password, Clock::instance().today());
+    switch (check.verdict) {
+    case UserAccounts::Verdict::BadCredentials:
+        *refusal = QStringLiteral("Please check the Name and Password");
+        return std::nullopt;
+    case UserAccounts::Verdict::Suspended:
+        *refusal = QStringLiteral("Sorry, your access rights have been suspended");
+        return std::nullopt;
+    case UserAccounts::Verdict::Expired:
+        if (!allowExpired) {
+            *refusal = QStringLiteral("Your password has expired, please try again (change it with: quorvelctl passwd)");
+            return std::nullopt;
+        }
+        break;
+    case UserAccounts::Verdict::Accepted: break;
+    }
+    User user;
+    user.name = *name;
+    user.viewUsers = UserAccounts::isTrue(groups[QStringLiteral("View Users")].asString());
+    user.manageUsers = UserAccounts::isTrue(groups[QStringLiteral("Manage Users")].asString());
+    user.mayChange = check.mayChange;
+    user.expired = check.verdict == UserAccounts::Verdict::Expired;
+    return user;
+}
+
+QString sessionState(const QDateTime &due, const QDateTime &now)
+{
+    if (!due.isValid())
+        return QStringLiteral("starting");
+    const qint64 late = due.secsTo(now);
+    if (late > 20 * 60)
+        return QStringLiteral("dead");
+    if (late > 12 * 60)
+        return QStringLiteral("overdue");
+    return QStringLiteral("live");
+}
+
+int listUsers(TableCursor &users)
+{
+    out(QStringLiteral("%1 %2 %3 %4 %5")
+            .arg(QStringLiteral("User Name"), -20)
+            .arg(QStringLiteral("Full Name"), -40)
+            .arg(QStringLiteral("Access Group"), -12)
+            .arg(QStringLiteral("Suspended"), -9)
+            .arg(QStringLiteral("Password Last Changed")));
+    users.setFiltered(false);
+    for (bool row = users.findFirst(); row; row = users.findNext()) {
+        out(QStringLiteral("%1 %2 %3 %4 %5")
+                .arg(users[QStringLiteral("User Name")].asString(), -20)
+                .arg(users[QStringLiteral("Full Name")].asString(), -40)
+                .arg(users[QStringLiteral("Access Group")].asString(), -12)
+                .arg(UserAccounts::isTrue(users[QStringLiteral("Suspended")].asString()) ? QStringLiteral("yes")
+                                                                                         : QStringLiteral("no"),
+                     -9)
+                .arg(users[QStringLiteral("Password Last Changed")].asString()));
+    }
+    return 0;
+}
+
+std::optional<QString> newPasswordTwice(QString *refusal)
+{
+    const std::optional<QString> first = readLine(QStringLiteral("New password"), true);
+    const std::optional<QString> second = readLine(QStringLiteral("New password again"), true);
+    if (!first || !second) {
+        *refusal = QStringLiteral("the new password is needed twice");
+        return std::nullopt;
+    }
+    if (*first != *second) {
+        *refusal = QStringLiteral("password and check are different");
+        return std::nullopt;
+    }
+    if (const QString rule = PasswordRules::check(*first); !rule.isEmpty()) {
+        *refusal = rule;
+        return std::nullopt;
+    }
+    return first;
+}
+
+int resetPassword(TableCursor &users, const QString &name)
+{
+    if (!users.locate(QStringLiteral("User Name"), name))
+        return refuse(QStringLiteral("there is no user '%1'").arg(name));
+    QString refusal;
+    const std::optional<QString> password = newPasswordTwice(&refusal);
+    if (!password)
+        return refuse(refusal);
+    users.edit();
+    users[QStringLiteral("Password")].setString(PasswordEncoder::encode(*password));
+    users[QStringLiteral("Password Last Changed")].setDate(DataLocation::forcedChangeDate());
+    users.post();
+    out(QStringLiteral("The password of '%1' is reset; it must be changed at the next logon.").arg(name));
+    return 0;
+}
+
+int changeOwnPassword(TableCursor &users, const User &user)
+{
+    if (!user.mayChange && !user.expired)
+        return refuse(QStringLiteral("your password was changed too recently to change it again yet"));
+    PasswordChangeLogic change(users, Clock::instance());
+    for (;;) {
+        const std::optional<QString> existing = readLine(QStringLiteral("Existing password"), true);
+        if (!existing)
+            return refuse(QStringLiteral("no change made"));
+        std::optional<QString> first = readLine(QStringLiteral("New password"), true);
+        std::optional<QString> second = readLine(QStringLiteral("New password again"), true);
+        const PasswordChangeLogic::Step step = change.okClick(*existing, first.value_or(QString()), second.value_or(QString()));
+        if (change.hasAccepted()) {
+            out(QStringLiteral("New password accepted"));
+            return 0;
+        }
+        if (step.ends || change.attempts() >= PasswordChangeLogic::kAttempts)
+            return refuse(step.message.isEmpty() ? QStringLiteral("no change made") : step.message.mid(7));
+        std::fprintf(stderr, "%s\n", qPrintable(step.message));
+        if (!first || !second)
+            return refuse(QStringLiteral("no change made"));
+    }
+}
+
+int listSessions(TableCursor &sessions)
+{
+    const QDateTime now = Clock::instance().now();
+    out(QStringLiteral("%1 %2 %3 %4 %5 %6")
+            .arg(QStringLiteral("Session"), 8)
+            .arg(QStringLiteral("User Name"), -20)
+            .arg(QStringLiteral("Access Group"), -12)
+            .arg(QStringLiteral("Session Start"), -19)
+            .arg(QStringLiteral("Next Update Due"), -19)
+            .arg(QStringLiteral("State")));
+    for (bool row = sessions.findFirst(); row; row = sessions.findNext()) {
+        const QDateTime due = sessions[QStringLiteral("Next Update Due")].asDateTime();
+        out(QStringLiteral("%1 %2 %3 %4 %5 %6")
+                .arg(sessions[QStringLiteral("Validation #")].asInteger(), 8)
+                .arg(sessions[QStringLiteral("User Name")].asString(), -20)
+                .arg(sessions[QStringLiteral("Access Group")].asString(), -12)
+                .arg(sessions[QStringLiteral("Session Start")].asString(), -19)
+                .arg(sessions[QStringLiteral("Next Update Due")].asString(), -19)
+                .arg(sessionState(due, now)));
+    }
+    return 0;
+}
+
+int killSession(TableCursor &sessions, const User &user, const QString &numberText)
+{
+    bool ok = false;
+    const int number = numberText.toInt(&ok);
+    if (!ok || !sessions.locate(QStringLiteral("Validation #"), number))
+        return refuse(QStringLiteral("there is no session %1").arg(numberText));
+    const QString owner = sessions[QStringLiteral("User Name")].asString();
+    if (owner == user.name)
+        return refuse(QStringLiteral("you cannot kill your own session"));
+    const QString due = sessions[QStringLiteral("Next Update Due")].asString();
+    sessions.remove();
+    out(QStringLiteral("Session %1 of '%2' is killed; it ends at around %3.").arg(number).arg(owner, due));
+    return 0;
+}
+
+} // namespace
+
+int runUserCommand(const QStringList &args)
+{
+    const QString group = args.value(0);
+    const QString verb = args.value(1);
+    enum class Need { ViewUsers, ManageUsers, Nothing };
+    Need need = Need::Nothing;
+    if (group == u"users" && verb == u"list" && args.size() == 2)
+        need = Need::ViewUsers;
+    else if ((group == u"users" && verb == u"reset-password" && args.size() == 3)
+             || (group == u"sessions" && verb == u"list" && args.size() == 2)
+             || (group == u"sessions" && verb == u"kill" && args.size() == 3))
+        need = Need::ManageUsers;
+    else if (!(group == u"passwd" && args.size() == 1)) {
+        refuse(QStringLiteral("unknown %1 command; see quorvelctl --help").arg(group));
+        return 2;
+    }
+
+    StoreSession session;
+    session.openInternal();
+    TableCursor users(session, InternalTables::user());
+    TableCursor groups(session, InternalTables::access());
+    users.open();
+    groups.open();
+    QString refusal;
+    const std::optional<User> user = logOn(users, groups, group == u"passwd", &refusal);
+    if (!user)
+        return refuse(refusal);
+    if (need == Need::ViewUsers && !user->viewUsers)
+        return refuse(QStringLiteral("listing users needs the View Users right"));
+    if (need == Need::ManageUsers && !user->manageUsers)
+        return refuse(QStringLiteral("this needs the Manage Users right"));
+
+    if (group == u"passwd")
+        return changeOwnPassword(users, *user);
+    if (group == u"users" && verb == u"list")
+        return listUsers(users);
+    if (group == u"users")
+        return resetPassword(users, args[2]);
+    TableCursor sessions(session, InternalTables::session());
+    sessions.open();
+    return verb == u"list" ? listSessions(sessions) : killSession(sessions, *user, args[2]);
+}
+
+} // namespace qv
