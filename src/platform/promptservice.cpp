@@ -91,6 +91,11 @@ PromptAnswer PromptService::ask(const PromptRequest &request)
     return a;
 }
 
+std::optional<QStringList> PromptService::fill(const QString &)
+{
+    return std::nullopt;
+}
+
 void PromptService::beep()
 {
     log(QStringLiteral("beep"));

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 #include <memory>
 
@@ -47,6 +50,11 @@ public:
     PromptAnswer okCancel(const QString &text, const QString &caption, int helpContext = 0,
                           PromptAnswer defaultAnswer = PromptAnswer::Ok);
 
+    //! The test aid for windows that are typed into (the logon window, the password
+    //! change): the values a script gives for the next use of the window with
+    //! this caption, or nothing when a person types them.
+    virtual std::optional<QStringList> fill(const QString &windowCaption);
+
     //! Appends every question and beep, with its answer, to \a path (a test aid).
     void setLogFile(const QString &path) { m_logFile = path; }
 
@@ -59,9 +67,9 @@ public:
 protected:
     virtual PromptAnswer answer(const PromptRequest &request) = 0;
     virtual void doBeep() = 0;
+    void log(const QString &line) const;
 
 private:
-    void log(const QString &line) const;
 
     QString m_logFile;
 };

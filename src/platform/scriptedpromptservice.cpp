@@ -41,13 +41,35 @@ PromptAnswer ScriptedPromptService::answer(const PromptRequest &request)
     return offers(request.buttons, PromptAnswer::Cancel) ? PromptAnswer::Cancel : PromptAnswer::No;
 }
 
-bool ScriptedPromptService::parseScript(const QString &text, QList<Rule> *rules, QString *error)
+std::optional<QStringList> ScriptedPromptService::fill(const QString &windowCaption)
+{
+    for (qsizetype i = 0; i < m_fills.size(); ++i) {
+        if (m_fills[i].first() == windowCaption) {
+            const QStringList values = m_fills.takeAt(i).mid(1);
+            log(QStringLiteral("fill\t") + windowCaption);
+            return values;
+        }
+    }
+    return std::nullopt;
+}
+
+bool ScriptedPromptService::parseScript(const QString &text, QList<Rule> *rules, QString *error, QList<QStringList> *fills)
 {
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (qsizetype n = 0; n < lines.size(); ++n) {
-        const QString line = lines[n].trimmed();
+        QString raw = lines[n];
+        if (raw.endsWith(QLatin1Char('\r')))
+            raw.chop(1);
+        const QString line = raw.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
+        if (line.startsWith(QStringLiteral("fill "))) {
+            // Values may hold blanks: only tabs separate them.
+            const QStringList parts = raw.mid(raw.indexOf(QStringLiteral("fill ")) + 5).split(QLatin1Char('\t'));
+            if (fills)
+                fills->append(parts);
+            continue;
+        }
         const qsizetype blank = line.indexOf(QRegularExpression(QStringLiteral("\\s")));
         const QString word = (blank < 0 ? line : line.left(blank)).toLower();
         Rule rule;
@@ -85,8 +107,9 @@ std::unique_ptr<ScriptedPromptService> ScriptedPromptService::fromEnvironment(co
     QString problem;
     if (!file.open(QIODevice::ReadOnly)) {
         problem = QStringLiteral("the prompt script %1 cannot be read: %2").arg(scriptPath, file.errorString());
-    } else if (QList<Rule> rules; !parseScript(QString::fromUtf8(file.readAll()), &rules, &problem)) {
+    } else if (QList<Rule> rules; !parseScript(QString::fromUtf8(file.readAll()), &rules, &problem, &service->m_fills)) {
         problem = QStringLiteral("the prompt script %1, %2").arg(scriptPath, problem);
+        service->m_fills.clear();
     } else {
         service->m_rules = rules;
     }

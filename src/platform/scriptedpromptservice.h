@@ -39,7 +39,12 @@ public:
     //! followed by blanks and a match text; blank lines and lines starting with
     //! '#' are skipped. Returns false and sets \a error (with the line) when a
     //! line is not understood.
-    static bool parseScript(const QString &text, QList<Rule> *rules, QString *error);
+    //! A line "fill CAPTION<TAB>value<TAB>value..." gives the values of one use of
+    //! the window with that caption (see PromptService::fill).
+    static bool parseScript(const QString &text, QList<Rule> *rules, QString *error, QList<QStringList> *fills = nullptr);
+
+    void addFill(const QString &windowCaption, const QStringList &values) { m_fills.append(QStringList{windowCaption} + values); }
+    std::optional<QStringList> fill(const QString &windowCaption) override;
 
     //! The test aid for whole program runs: with QUORVEL_PROMPT_SCRIPT naming a
     //! script file, a service answering from it (every question is also logged to
@@ -54,6 +59,7 @@ protected:
 
 private:
     QList<Rule> m_rules;
+    QList<QStringList> m_fills; //!< caption first, then the values
     QList<PromptRequest> m_asked;
     int m_beeps = 0;
     int m_unanswered = 0;

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace qv {
@@ -53,6 +54,26 @@ TPasswordChange::TPasswordChange(TableCursor &userRow, Clock &clock, QWidget *pa
     layout->addLayout(form);
     layout->addLayout(buttons);
     layout->addWidget(m_status);
+}
+
+void TPasswordChange::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    QTimer::singleShot(0, this, &TPasswordChange::fillFromScript);
+}
+
+void TPasswordChange::fillFromScript()
+{
+    // A prompt script may type the three passwords, one "Ok" per use (a test aid).
+    const std::optional<QStringList> values = PromptService::instance().fill(windowTitle());
+    if (!values || !isVisible())
+        return;
+    m_existing->setText(values->value(0));
+    m_new->setText(values->value(1));
+    m_check->setText(values->value(2));
+    okClick();
+    if (isVisible())
+        QTimer::singleShot(0, this, &TPasswordChange::fillFromScript);
 }
 
 void TPasswordChange::okClick()

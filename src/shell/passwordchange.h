@@ -25,6 +25,9 @@ public:
     void okClick();
     //! Once a new password is stored the window ends with OK however it is closed.
     void reject() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
     QLineEdit *existingEdit() const { return m_existing; }
     QLineEdit *newEdit() const { return m_new; }
     QLineEdit *checkEdit() const { return m_check; }
@@ -32,6 +35,8 @@ public:
     QPushButton *cancelButton() const { return m_cancel; }
 
 private:
+    void fillFromScript();
+
     PasswordChangeLogic m_logic;
     QLineEdit *m_existing;
     QLineEdit *m_new;

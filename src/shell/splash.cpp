@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace qv {
@@ -71,6 +72,22 @@ TsplashF::TsplashF(LogonService &logon, QWidget *parent)
     layout->addLayout(buttons);
 }
 
+void TsplashF::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    QTimer::singleShot(0, this, &TsplashF::fillFromScript);
+}
+
+void TsplashF::fillFromScript()
+{
+    const std::optional<QStringList> values = PromptService::instance().fill(kLogonCaption);
+    if (!values || !isVisible())
+        return;
+    m_name->setText(values->value(0));
+    m_password->setText(values->value(1));
+    splashOkClick();
+}
+
 QString TsplashF::captionLine() const
 {
     return m_caption->text();
@@ -93,6 +110,7 @@ void TsplashF::splashOkClick()
         setWindowTitle(result.caption);
         m_password->clear();
         m_password->setFocus();
+        QTimer::singleShot(0, this, &TsplashF::fillFromScript);
         return;
     }
 }

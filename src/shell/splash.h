@@ -28,7 +28,13 @@ public:
     QLineEdit *splashPassword() const { return m_password; }
     QString captionLine() const;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    //! A prompt script may type the name and password (a test aid).
+    void fillFromScript();
+
     LogonService &m_logon;
     QLineEdit *m_name;
     QLineEdit *m_password;

@@ -29,33 +29,41 @@ qint64 limit(int i)
     return limits.at(size_t(i));
 }
 
-QString encode(const QString &password)
+Trace trace(const QString &password)
 {
+    Trace t;
     const QByteArray p = PasswordRules::trimmed(password).toUtf8();
-    const QByteArray salt = (p.size() % 2 == 1) ? QByteArrayLiteral("!k5{") : QByteArrayLiteral("*(;wJ");
-    const QByteArray s = p + salt + p + salt;
-    const auto byteAt = [&](int i) -> quint64 { return i < s.size() ? quint64(quint8(s[i])) : 0; };
+    t.salt = (p.size() % 2 == 1) ? QByteArrayLiteral("!k5{") : QByteArrayLiteral("*(;wJ");
+    const QByteArray s = p + t.salt + p + t.salt;
+    t.bytes = s.left(20).leftJustified(20, '\0'); // a byte beyond the end counts as 0
+    const auto byteAt = [&](int i) -> quint64 { return quint64(quint8(t.bytes[i])); };
 
-    quint64 accumulator = 4126583;
+    t.accumulator = 4126583;
     for (int k = 0; k < 4; ++k) {
         const quint64 left = byteAt(4 * k) | byteAt(4 * k + 1) << 8 | byteAt(4 * k + 2) << 16 | byteAt(4 * k + 3) << 24;
         const quint64 right = byteAt(17 - 4 * k) | byteAt(18 - 4 * k) << 8 | byteAt(19 - 4 * k) << 16;
-        accumulator += left * right;
+        t.products[size_t(k)] = left * right;
+        t.accumulator += t.products[size_t(k)];
     }
-    int base = 33;
+    t.base = 33;
     for (int i = 0; i <= 10; ++i) {
-        if (limit(i) >= qint64(accumulator)) {
-            base = 13 + 2 * i;
+        if (limit(i) >= qint64(t.accumulator)) {
+            t.base = 13 + 2 * i;
             break;
         }
     }
     static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    QString encoded;
+    quint64 rest = t.accumulator;
     do {
-        encoded.prepend(QLatin1Char(digits[accumulator % quint64(base)]));
-        accumulator /= quint64(base);
-    } while (accumulator > 0);
-    return encoded;
+        t.encoded.prepend(QLatin1Char(digits[rest % quint64(t.base)]));
+        rest /= quint64(t.base);
+    } while (rest > 0);
+    return t;
+}
+
+QString encode(const QString &password)
+{
+    return trace(password).encoded;
 }
 
 } // namespace qv::PasswordEncoder

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <array>
 
 namespace qv {
 
@@ -14,6 +17,18 @@ QString encode(const QString &password);
 
 //! limit[i] = trunc(0.499 x (13 + 2i)^12) - 3, computed exactly.
 qint64 limit(int i);
+
+//! Every step of one encoding, for checking the stored format.
+struct Trace
+{
+    QByteArray salt;
+    QByteArray bytes;               //!< b[0] to b[19] of password + salt + password + salt
+    std::array<quint64, 4> products{}; //!< L(k) x R(k)
+    quint64 accumulator = 0;
+    int base = 0;
+    QString encoded;
+};
+Trace trace(const QString &password);
 
 } // namespace PasswordEncoder
 } // namespace qv

@@ -55,6 +55,24 @@ TEST(ScriptedPrompts, ParsesScriptsAndNamesTheBadLine)
     EXPECT_TRUE(error.contains(QStringLiteral("line 2"))) << error.toStdString();
 }
 
+TEST(ScriptedPrompts, FillLinesTypeIntoWindowsOnceEach)
+{
+    QList<ScriptedPromptService::Rule> rules;
+    QList<QStringList> fills;
+    QString error;
+    ASSERT_TRUE(ScriptedPromptService::parseScript(
+        QStringLiteral("fill Please logon\tadmin\tpass word\nyes\nfill Change Password\told\tnew 1\tnew 1\n"), &rules, &error, &fills));
+    EXPECT_EQ(rules.size(), 1);
+    ASSERT_EQ(fills.size(), 2);
+    EXPECT_EQ(fills[0], (QStringList{"Please logon", "admin", "pass word"}));
+
+    ScriptedPromptService prompts;
+    prompts.addFill(QStringLiteral("Please logon"), {QStringLiteral("ann"), QStringLiteral("x")});
+    EXPECT_EQ(prompts.fill(QStringLiteral("Change Password")), std::nullopt);
+    EXPECT_EQ(prompts.fill(QStringLiteral("Please logon")), (QStringList{"ann", "x"}));
+    EXPECT_EQ(prompts.fill(QStringLiteral("Please logon")), std::nullopt); // used up
+}
+
 TEST(ScriptedPrompts, APromptLogRecordsEveryQuestionOnOneLine)
 {
     ScriptedPromptService prompts;
