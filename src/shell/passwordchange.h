@@ -25,14 +25,14 @@ public:
     void okClick();
     //! Once a new password is stored the window ends with OK however it is closed.
     void reject() override;
-
-protected:
-    void showEvent(QShowEvent *event) override;
     QLineEdit *existingEdit() const { return m_existing; }
     QLineEdit *newEdit() const { return m_new; }
     QLineEdit *checkEdit() const { return m_check; }
     QLabel *statusLine() const { return m_status; }
     QPushButton *cancelButton() const { return m_cancel; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void fillFromScript();

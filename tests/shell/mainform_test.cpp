@@ -371,6 +371,20 @@ TEST_F(MainFormTest, TheHeartbeatKeepsTheRowAliveAndEndsTheSessionWhenItIsGone)
     EXPECT_EQ(prompts.asked().size(), 1);
 }
 
+TEST_F(MainFormTest, MaintenanceCanHoldTheHeartbeat)
+{
+    session.sessionNumber = addSessionRow();
+    data.SessTimerTbl.open();
+    TMainForm &f = startForm();
+    f.suspendHeartbeat();
+    EXPECT_FALSE(f.sessionTimer()->isActive());
+    EXPECT_FALSE(data.SessTimerTbl.isOpen());
+    f.resumeHeartbeat();
+    EXPECT_TRUE(f.sessionTimer()->isActive());
+    EXPECT_EQ(f.sessionTimer()->interval(), 30000);
+    EXPECT_TRUE(data.SessTimerTbl.isOpen());
+}
+
 // What a person sees, for a user with every right and for one with none.
 TEST_F(MainFormTest, Screenshots)
 {

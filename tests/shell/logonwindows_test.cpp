@@ -1,0 +1,160 @@
+// The logon, excess-session and password windows, driven offscreen.
+#include "platform/clock.h"
+#include "platform/scriptedpromptservice.h"
+#include "session/sessioncontext.h"
+#include "shell/passwordchange.h"
+#include "shell/splash.h"
+#include "shell/userinfo.h"
+#include "store/datamodules.h"
+#include "store/passwordencoder.h"
+#include "support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace qv;
+
+namespace {
+
+class LogonWindowsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        PromptService::setInstance(&prompts);
+        const QString dir = test::scratchDir() + QStringLiteral("/data");
+        QDir().mkpath(dir);
+        QString error;
+        ASSERT_TRUE(StoreAliases::set(StoreAliases::internalDataAlias(), dir, &error));
+        data.openSession();
+        TableCursor groups(data.ownSession, InternalTables::access());
+        groups.open();
+        groups.insert();
+        groups[QStringLiteral("Access Group")].setString(QStringLiteral("Sales"));
+        groups[QStringLiteral("Description")].setString(QStringLiteral("Sales"));
+        groups[QStringLiteral("Max Password Days")].setInteger(60);
+        groups[QStringLiteral("Min Password Days")].setInteger(0);
+        groups[QStringLiteral("Max Current Logons")].setInteger(1);
+        groups[QStringLiteral("Suspended")].setBoolean(false);
+        groups.post();
+        users.open();
+        users.insert();
+        users[QStringLiteral("User Name")].setString(QStringLiteral("ann"));
+        users[QStringLiteral("Password")].setString(PasswordEncoder::encode(QStringLiteral("secret1")));
+        users[QStringLiteral("Access Group")].setString(QStringLiteral("Sales"));
+        users[QStringLiteral("Full Name")].setString(QStringLiteral("Ann Example"));
+        users[QStringLiteral("Password Last Changed")].setDate(clock.today());
+        users[QStringLiteral("Suspended")].setBoolean(false);
+        users.post();
+    }
+    void TearDown() override { PromptService::setInstance(nullptr); }
+
+    int addLiveSession()
+    {
+        TableCursor sessions(data.ownSession, InternalTables::session());
+        sessions.open();
+        sessions.insert();
+        sessions[QStringLiteral("User Name")].setString(QStringLiteral("ann"));
+        sessions[QStringLiteral("Access Group")].setString(QStringLiteral("Sales"));
+        sessions[QStringLiteral("Session Start")].setDateTime(clock.now().addSecs(-60));
+        sessions[QStringLiteral("Next Update Due")].setDateTime(clock.now().addSecs(60));
+        sessions.post();
+        return sessions[QStringLiteral("Validation #")].asInteger();
+    }
+
+    ManualClock clock{QDateTime(QDate(2026, 12, 12), QTime(9, 0))};
+    ScriptedPromptService prompts;
+    TBaseData data;
+    SessionContext session;
+    TableCursor users{data.ownSession, InternalTables::user()};
+};
+
+} // namespace
+
+TEST_F(LogonWindowsTest, TheLogonWindowShowsRefusalsInItsCaptionLine)
+{
+    LogonService logon(data, session, clock);
+    TsplashF splash(logon);
+    EXPECT_EQ(splash.windowTitle(), QStringLiteral("Please logon"));
+    EXPECT_EQ(splash.splashPassword()->echoMode(), QLineEdit::Password);
+    splash.show();
+    splash.splashName()->setText(QStringLiteral("ann"));
+    splash.splashPassword()->setText(QStringLiteral("nope"));
+    splash.splashOkClick();
+    EXPECT_EQ(splash.captionLine(), QStringLiteral("Please check the Name and Password"));
+    EXPECT_TRUE(splash.splashPassword()->text().isEmpty());
+    EXPECT_EQ(prompts.beeps(), 1);
+    splash.splashPassword()->setText(QStringLiteral("secret1"));
+    splash.splashOkClick();
+    EXPECT_EQ(splash.result(), QDialog::Accepted);
+    EXPECT_EQ(session.userName, QStringLiteral("ann"));
+}
+
+TEST_F(LogonWindowsTest, TheExcessSessionWindowEndsASessionWithCtrlDelAfterConfirmation)
+{
+    const int live = addLiveSession();
+    TableCursor &sessions = data.SessTimerTbl;
+    sessions.open();
+    sessions.setFilter(QStringLiteral("[User Name] = 'ann'"));
+    sessions.setFiltered(true);
+    TkillSessionF kill(sessions, 1, 1);
+    EXPECT_EQ(kill.windowTitle(), QStringLiteral("Too Many Logons"));
+    ASSERT_EQ(kill.rowCount(), 1);
+    QLabel *limitLine = nullptr;
+    for (QLabel *label : kill.findChildren<QLabel *>()) {
+        if (label->text() == QStringLiteral("You have reached your session limit of 1."))
+            limitLine = label;
+    }
+    EXPECT_NE(limitLine, nullptr);
+    kill.show();
+    auto *grid = kill.findChild<QTableWidget *>(QStringLiteral("sessionGrid"));
+    prompts.addAnswer(PromptAnswer::No);
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(kill.rowCount(), 1); // not confirmed
+    prompts.addAnswer(PromptAnswer::Yes);
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(kill.rowCount(), 0);
+    TableCursor reader(data.ownSession, InternalTables::session());
+    reader.open();
+    EXPECT_FALSE(reader.locate(QStringLiteral("Validation #"), live));
+    EXPECT_EQ(prompts.asked().size(), 2);
+}
+
+TEST_F(LogonWindowsTest, ThePasswordWindowBeepsShowsErrorsAndLocksCancelAfterAcceptance)
+{
+    ASSERT_TRUE(users.locate(QStringLiteral("User Name"), QStringLiteral("ann")));
+    TPasswordChange change(users, clock);
+    EXPECT_EQ(change.statusLine()->text(), QStringLiteral("Please enter both your existing password and your new one"));
+    EXPECT_EQ(change.newEdit()->maxLength(), 12);
+    change.existingEdit()->setText(QStringLiteral("secret1"));
+    change.newEdit()->setText(QStringLiteral("new2pass"));
+    change.checkEdit()->setText(QStringLiteral("new2pasX"));
+    change.okClick();
+    EXPECT_EQ(change.statusLine()->text(), QStringLiteral("ERROR: password and check are different"));
+    change.checkEdit()->setText(QStringLiteral("new2pass"));
+    change.okClick();
+    EXPECT_EQ(change.statusLine()->text(), QStringLiteral("New password accepted - press 'Ok' to continue"));
+    EXPECT_FALSE(change.cancelButton()->isEnabled());
+    EXPECT_EQ(prompts.beeps(), 2);
+    change.reject(); // closed any other way, a stored password still ends with OK
+    EXPECT_EQ(change.result(), QDialog::Accepted);
+}
+
+TEST_F(LogonWindowsTest, WhoAmIShowsTheDaysLeftOfTheLogon)
+{
+    session.userName = QStringLiteral("ann");
+    session.fullName = QStringLiteral("Ann Example");
+    session.accessGroup = QStringLiteral("Sales");
+    session.passwordDaysLeft = 49;
+    TuserInfoF info(session);
+    EXPECT_EQ(info.windowTitle(), QStringLiteral("Who Am I?"));
+    EXPECT_EQ(info.findChild<QLineEdit *>(QStringLiteral("password"))->text(), QStringLiteral("Expires in 49 days"));
+    EXPECT_EQ(info.findChild<QLineEdit *>(QStringLiteral("fullName"))->text(), QStringLiteral("Ann Example"));
+    EXPECT_TRUE(info.findChild<QLineEdit *>(QStringLiteral("name"))->isReadOnly());
+}
