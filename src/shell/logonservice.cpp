@@ -76,8 +76,14 @@ LogonService::Result LogonService::attempt(const QString &name, const QString &p
         break;
     case UserAccounts::Verdict::Accepted: break;
     }
-    const int daysLeft = check.daysLeft;
-    const bool mayChange = check.mayChange;
+    int daysLeft = check.daysLeft;
+    bool mayChange = check.mayChange;
+    if (check.verdict == UserAccounts::Verdict::Expired) {
+        // The password was just renewed: its life and the wait for the next change start today.
+        const QDate changed = users[QStringLiteral("Password Last Changed")].asDate();
+        daysLeft = int(groups[QStringLiteral("Max Password Days")].asInteger() + m_clock.today().daysTo(changed));
+        mayChange = SessionContext::mayChange(changed, groups[QStringLiteral("Min Password Days")].asInteger(), m_clock.today());
+    }
 
     // 7-9: admission under the group's limit.
     TableCursor &sessions = m_data.SessTimerTbl;

@@ -380,6 +380,7 @@ void TMainForm::sessionTimerTimer()
         }
         show();
         m_placement->setActive(true);
+        qInfo() << "main window shown";
     }
     heartbeat();
 }

@@ -211,7 +211,7 @@ bool TkillSessionF::eventFilter(QObject *watched, QEvent *event)
 
 // --- SplashLogon ---
 
-bool SplashLogon::logOn(TBaseData &data, TrptFormData &, SessionContext &session, TMainForm &mainForm)
+bool SplashLogon::logOn(TBaseData &data, TrptFormData &, SessionContext &session, TMainForm &)
 {
     data.UserTbl.open();
     if (data.UserTbl.isEmpty()) {
@@ -224,11 +224,11 @@ bool SplashLogon::logOn(TBaseData &data, TrptFormData &, SessionContext &session
     }
     LogonService logon(data, session, Clock::instance());
     logon.setPasswordChange([&](TableCursor &userRow) {
-        TPasswordChange change(userRow, Clock::instance(), &mainForm);
+        TPasswordChange change(userRow, Clock::instance(), QApplication::activeWindow()); // over the logon window
         return change.exec() == QDialog::Accepted;
     });
     logon.setExcessSessions([&](TableCursor &sessions, int limit, int count) {
-        TkillSessionF kill(sessions, limit, count, &mainForm);
+        TkillSessionF kill(sessions, limit, count, QApplication::activeWindow());
         kill.exec();
     });
     TsplashF splash(logon);

@@ -202,10 +202,17 @@ TEST_F(LogonTest, AnExpiredPasswordMustBeChangedFirst)
     });
     EXPECT_EQ(logon.attempt(QStringLiteral("old"), QStringLiteral("secret1")).caption,
               QStringLiteral("Your password has expired, please try again"));
-    logon.setPasswordChange([&](TableCursor &) { return true; });
+    logon.setPasswordChange([&](TableCursor &userRow) {
+        userRow.edit();
+        userRow[QStringLiteral("Password Last Changed")].setDate(clock.today());
+        userRow.post();
+        return true;
+    });
     EXPECT_EQ(logon.attempt(QStringLiteral("old"), QStringLiteral("secret1")).outcome, LogonService::Outcome::LoggedOn);
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(session.passwordDaysLeft, 0);
+    // The renewed password's life counts from today, and so does the wait before the next change.
+    EXPECT_EQ(session.passwordDaysLeft, 60);
+    EXPECT_FALSE(session.mayChangePassword);
 }
 
 TEST_F(LogonTest, AwkwardNamesArePlainDataToTheStore)

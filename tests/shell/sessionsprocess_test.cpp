@@ -123,6 +123,18 @@ TEST_F(SessionsAcrossProcesses, AKilledSessionEndsAtItsNextHeartbeat)
                     .contains(QStringLiteral("\tQuorvel Session Error\tSession information cannot be found\\n\\nYour session will terminate.\t")));
 }
 
+TEST_F(SessionsAcrossProcesses, EndedFromOutsideTheProgramLogsOffAndDeletesItsRow)
+{
+    auto program = logOn(QStringLiteral("ws1"));
+    const int number = waitForSession(QStringLiteral("ws1"));
+    ASSERT_GT(number, 0) << log(QStringLiteral("ws1")).toStdString();
+    program->terminate(); // SIGTERM, as at a system shutdown
+    ASSERT_TRUE(program->waitForFinished(30000));
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+    EXPECT_FALSE(rowExists(number));
+    EXPECT_TRUE(log(QStringLiteral("ws1")).contains(QStringLiteral("Quorvel ended")));
+}
+
 TEST_F(SessionsAcrossProcesses, ACrashedCopysRowIsRemovedAsDeadByALaterLogon)
 {
     auto crashed = logOn(QStringLiteral("ws2"));

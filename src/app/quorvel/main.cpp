@@ -2,6 +2,8 @@
 #include "platform/desktopservices.h"
 #include "platform/helpsystem.h"
 #include "platform/logging.h"
+#include "platform/terminationsignals.h"
+#include "shell/mainform.h"
 #include "shell/splash.h"
 #include "shell/startup.h"
 
@@ -20,9 +22,32 @@ int main(int argc, char *argv[])
     qv::Startup startup(QCoreApplication::arguments().mid(1));
     qv::SplashLogon logon;
     startup.setLogonStep(&logon);
+
+    // Ended from outside (shutdown, Ctrl-C): close as the user would, so the session row goes.
+    qv::TerminationSignals termination;
+    bool endRequested = false;
+    const auto closeMainForm = [&startup] {
+        if (startup.mainForm()->close()) // hidden or shown, it runs the closing sequence
+            QCoreApplication::quit();
+    };
+    QObject::connect(&termination, &qv::TerminationSignals::terminationRequested, &app, [&](int number) {
+        qInfo() << "signal" << number << "received: closing";
+        qv::TMainForm *mainForm = startup.mainForm();
+        if (mainForm && mainForm->isReady()) {
+            closeMainForm();
+        } else {
+            endRequested = true;              // start-up ends at its next step
+            QApplication::closeAllWindows(); // the logon window, if it is open
+        }
+    });
     const qv::Startup::Outcome outcome = startup.start();
     if (outcome != qv::Startup::Outcome::Running)
         return qv::Startup::exitCode(outcome);
+    if (endRequested) {
+        // Logged on just as the program was told to end: log off again at once.
+        startup.mainForm()->close();
+        return 0;
+    }
     const int result = QApplication::exec();
     qInfo() << "Quorvel ended";
     return result;
