@@ -784,6 +784,8 @@ void TMainForm::changePasswordClick()
         if (!users.locate(QStringLiteral("User Name"), m_session.userName))
             return;
         TPasswordChange change(users, Clock::instance(), this);
+        if (auto *caption = change.findChild<GradientCaption *>())
+            UserPreferenceStore::applyCaption(*caption, m_session.preferences);
         change.exec();
     } catch (const StoreError &e) {
         reportError(e);

@@ -1,6 +1,7 @@
 #include "passwordchange.h"
 
 #include "platform/clock.h"
+#include "platform/gradientcaption.h"
 #include "platform/helpviewer.h"
 #include "platform/promptservice.h"
 #include "store/tablecursor.h"
@@ -51,6 +52,7 @@ TPasswordChange::TPasswordChange(TableCursor &userRow, Clock &clock, QWidget *pa
     buttons->addWidget(ok);
     buttons->addWidget(m_cancel);
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(new GradientCaption(windowTitle(), this));
     layout->addLayout(form);
     layout->addLayout(buttons);
     layout->addWidget(m_status);

@@ -133,6 +133,7 @@ TkillSessionF::TkillSessionF(TableCursor &sessions, int limit, int count, QWidge
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->installEventFilter(this);
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(new GradientCaption(windowTitle(), this));
     layout->addWidget(m_grid);
     layout->addWidget(new QLabel(QStringLiteral("You have reached your session limit of %1.").arg(limit), this));
     layout->addWidget(new QLabel(QStringLiteral("To logon terminate at least %1 of the above sessions.").arg(count - limit + 1), this));
