@@ -14,10 +14,13 @@ struct CtlRun
     QString err;
 };
 
-CtlRun quorvelctl(const QStringList &args)
+//! Runs quorvelctl with \a input on its standard input.
+CtlRun quorvelctl(const QStringList &args, const QString &input = {})
 {
     QProcess process;
     process.start(qv::test::program(QStringLiteral("quorvelctl")), args);
+    process.write(input.toUtf8());
+    process.closeWriteChannel();
     CtlRun run;
     if (!process.waitForFinished(30000))
         return run;
@@ -76,21 +79,6 @@ TEST(Quorvelctl, ReportsWhatItCannotDo)
 
 namespace {
 
-CtlRun quorvelctlWithInput(const QStringList &args, const QString &input)
-{
-    QProcess process;
-    process.start(qv::test::program(QStringLiteral("quorvelctl")), args);
-    process.write(input.toUtf8());
-    process.closeWriteChannel();
-    CtlRun run;
-    if (!process.waitForFinished(30000))
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
 class QuorvelctlUsers : public ::testing::Test
 {
 protected:
@@ -107,16 +95,16 @@ protected:
 TEST_F(QuorvelctlUsers, ActAsALoggedOnUserUnderTheLogonRules)
 {
     // The demo administrator's password has expired: only passwd takes it.
-    CtlRun run = quorvelctlWithInput({QStringLiteral("users"), QStringLiteral("list")}, QStringLiteral("admin\nquorvel1\n"));
+    CtlRun run = quorvelctl({QStringLiteral("users"), QStringLiteral("list")}, QStringLiteral("admin\nquorvel1\n"));
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("Your password has expired"))) << run.err.toStdString();
 
-    run = quorvelctlWithInput({QStringLiteral("passwd")}, QStringLiteral("admin\nquorvel1\nwrong\nnew2pass\nnew2pass\nquorvel1\nnew2pass\nnew2pass\n"));
+    run = quorvelctl({QStringLiteral("passwd")}, QStringLiteral("admin\nquorvel1\nwrong\nnew2pass\nnew2pass\nquorvel1\nnew2pass\nnew2pass\n"));
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("ERROR: password wrong (attempt 1 of 3)")));
     EXPECT_TRUE(run.out.contains(QStringLiteral("New password accepted")));
 
-    run = quorvelctlWithInput({QStringLiteral("users"), QStringLiteral("list")}, QStringLiteral("admin\nnew2pass\n"));
+    run = quorvelctl({QStringLiteral("users"), QStringLiteral("list")}, QStringLiteral("admin\nnew2pass\n"));
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("Demo Administrator")));
 
@@ -133,7 +121,7 @@ TEST_F(QuorvelctlUsers, ActAsALoggedOnUserUnderTheLogonRules)
         {{"users", "frobnicate"}, "", 2, "unknown users command"},
     };
     for (const Case &c : cases) {
-        run = quorvelctlWithInput(c.args, c.input);
+        run = quorvelctl(c.args, c.input);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.args.join(' ').toStdString();
         EXPECT_TRUE((run.out + run.err).contains(c.says)) << c.args.join(' ').toStdString() << ": " << (run.out + run.err).toStdString();
     }

@@ -8,6 +8,7 @@
 #include "store/passwordencoder.h"
 #include "store/passwordrules.h"
 #include "store/storeerror.h"
+#include "shellfixture.h"
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -18,17 +19,12 @@ using namespace qv;
 
 namespace {
 
-class LogonTest : public ::testing::Test
+class LogonTest : public test::ShellFixture
 {
 protected:
     void SetUp() override
     {
-        PromptService::setInstance(&prompts);
-        const QString dir = test::scratchDir() + QStringLiteral("/data");
-        QDir().mkpath(dir);
-        QString error;
-        ASSERT_TRUE(StoreAliases::set(StoreAliases::internalDataAlias(), dir, &error));
-        data.openSession();
+        ShellFixture::SetUp();
         addGroup(QStringLiteral("Sales"), 1, false, {true, false, true, false});
         addGroup(QStringLiteral("Admin"), 2, false, {true, true, true, true});
         addGroup(QStringLiteral("Frozen"), 1, true, {true, true, true, true});
@@ -40,7 +36,6 @@ protected:
         addUser(QStringLiteral("old"), QStringLiteral("Sales"), QStringLiteral("secret1"), QStringLiteral("False"), QDate(1980, 1, 1));
     }
 
-    void TearDown() override { PromptService::setInstance(nullptr); }
 
     void addGroup(const QString &name, int limit, bool suspended, Rights rights)
     {
@@ -98,9 +93,6 @@ protected:
     }
 
     ManualClock clock{QDateTime(QDate(2026, 12, 12), QTime(9, 0))};
-    ScriptedPromptService prompts;
-    TBaseData data;
-    SessionContext session;
     LogonService logon{data, session, clock};
 };
 

@@ -7,6 +7,7 @@
 #include "shell/userinfo.h"
 #include "store/datamodules.h"
 #include "store/passwordencoder.h"
+#include "shellfixture.h"
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -22,17 +23,12 @@ using namespace qv;
 
 namespace {
 
-class LogonWindowsTest : public ::testing::Test
+class LogonWindowsTest : public test::ShellFixture
 {
 protected:
     void SetUp() override
     {
-        PromptService::setInstance(&prompts);
-        const QString dir = test::scratchDir() + QStringLiteral("/data");
-        QDir().mkpath(dir);
-        QString error;
-        ASSERT_TRUE(StoreAliases::set(StoreAliases::internalDataAlias(), dir, &error));
-        data.openSession();
+        ShellFixture::SetUp();
         TableCursor groups(data.ownSession, InternalTables::access());
         groups.open();
         groups.insert();
@@ -53,7 +49,6 @@ protected:
         users[QStringLiteral("Suspended")].setBoolean(false);
         users.post();
     }
-    void TearDown() override { PromptService::setInstance(nullptr); }
 
     int addLiveSession()
     {
@@ -69,9 +64,6 @@ protected:
     }
 
     ManualClock clock{QDateTime(QDate(2026, 12, 12), QTime(9, 0))};
-    ScriptedPromptService prompts;
-    TBaseData data;
-    SessionContext session;
     TableCursor users{data.ownSession, InternalTables::user()};
 };
 

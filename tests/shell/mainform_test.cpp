@@ -9,6 +9,7 @@
 #include "shell/mainform.h"
 #include "store/datamodules.h"
 #include "store/storeerror.h"
+#include "shellfixture.h"
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -24,18 +25,13 @@ using namespace qv;
 
 namespace {
 
-class MainFormTest : public ::testing::Test
+class MainFormTest : public test::ShellFixture
 {
 protected:
     void SetUp() override
     {
         Clock::setInstance(&clock);
-        PromptService::setInstance(&prompts);
-        const QString dir = test::scratchDir() + QStringLiteral("/data");
-        QDir().mkpath(dir);
-        QString error;
-        ASSERT_TRUE(StoreAliases::set(StoreAliases::internalDataAlias(), dir, &error));
-        data.openSession();
+        ShellFixture::SetUp();
         session.userName = QStringLiteral("ann");
         session.userNumber = 7;
         session.rights = {true, true, true, true};
@@ -44,7 +40,7 @@ protected:
     void TearDown() override
     {
         form.reset();
-        PromptService::setInstance(nullptr);
+        ShellFixture::TearDown();
         Clock::setInstance(nullptr);
     }
 
@@ -77,10 +73,7 @@ protected:
     QString mainKey() const { return session.userKey() + QStringLiteral("\\Main"); }
 
     ManualClock clock;
-    ScriptedPromptService prompts;
     Registry registry{test::scratchDir() + QStringLiteral("/registry.txt")};
-    TBaseData data;
-    SessionContext session;
     std::unique_ptr<TMainForm> form;
 };
 
