@@ -4,6 +4,8 @@
 
 #include "platform/gradientcaption.h"
 #include "platform/helpviewer.h"
+#include "platform/promptservice.h"
+#include "platform/registry.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -160,7 +162,9 @@ UserPreferences TusrPrefsF::record() const
 void TusrPrefsF::okClick()
 {
     const UserPreferences p = record();
-    UserPreferenceStore::savePreferences(m_registry, m_session.preferencesKey(), p);
+    if (!UserPreferenceStore::savePreferences(m_registry, m_session.preferencesKey(), p))
+        PromptService::instance().warning(QStringLiteral("Your preferences could not be stored: %1").arg(m_registry.errorString()),
+                                          QStringLiteral("Set Preferences"));
     m_session.preferences = p;
     if (m_applied)
         m_applied();

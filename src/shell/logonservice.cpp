@@ -123,7 +123,12 @@ int LogonService::countLiveSessions(TableCursor &sessions, int limit, bool remov
         if (removeDead && due.isValid() && due.addSecs(kDeadAfterMinutes * 60) < now) {
             qInfo().noquote() << "removing dead session" << sessions[kValidation].asInteger() << "of"
                               << sessions[kUserName].asString();
-            sessions.remove();
+            try {
+                sessions.remove();
+            } catch (const StoreError &e) {
+                if (e.code() != StoreErrorCode::RowDeleted)
+                    throw; // another logon removed it first: just as good
+            }
             count = 0;
             row = sessions.findFirst();
             continue;
@@ -139,11 +144,18 @@ bool LogonService::createSessionRow(TableCursor &sessions, int *sessionNumber)
     sessions.setFilter(QStringLiteral("[User Name] = '' AND [Access Group] = ''"));
     const int ticks = SessionContext::heartbeatTicks(sessions.recordCount());
     m_session.heartbeatCountdown = ticks;
-    if (sessions.findFirst())
+    const QDateTime now = m_clock.now();
+    // A free row is reused only when it is stale: a fresh one may belong to a
+    // logon on another workstation that has not written its names yet.
+    bool reuse = false;
+    for (bool row = sessions.findFirst(); row && !reuse; row = sessions.findNext()) {
+        const QDateTime due = sessions[kNextUpdateDue].asDateTime();
+        reuse = !due.isValid() || due.addSecs(kDeadAfterMinutes * 60) < now;
+    }
+    if (reuse)
         sessions.edit();
     else
         sessions.insert();
-    const QDateTime now = m_clock.now();
     sessions[kUserName].setString(QString());
     sessions[kAccessGroup].setString(QString());
     sessions[QStringLiteral("Session Start")].setDateTime(now);

@@ -406,8 +406,21 @@ void TMainForm::heartbeat()
         sessions[QStringLiteral("Next Update Due")].setDateTime(now.addSecs(qint64(ticks) * SessionContext::kTickSeconds));
         sessions.post();
     } catch (const StoreError &e) {
-        // The countdown stays at or below 0: the next tick tries again.
+        if (e.code() == StoreErrorCode::RowDeleted) {
+            sessions.cancel();
+            sessionLost(); // removed between the find and the write
+            return;
+        }
+        try {
+            sessions.cancel(); // a failed write must not be written again by the next find
+        } catch (const StoreError &) {
+        }
+        // The countdown stays at or below 0: the next tick tries again. No tick
+        // runs while the message is up, so messages do not pile up.
+        m_sessionTimer->stop();
         reportError(e);
+        if (!m_closing && !m_terminated)
+            m_sessionTimer->start(kTickMs);
     }
 }
 
@@ -663,6 +676,7 @@ bool TMainForm::FormCloseQuery()
 
 void TMainForm::FormClose()
 {
+    m_sessionTimer->stop(); // no heartbeat after the row is gone
     if (auto *access = dynamic_cast<CentreWindow *>(m_centres[1].data()))
         access->detachFromMain();
     if (m_session.sessionNumber > 0) {
@@ -681,6 +695,7 @@ void TMainForm::FormClose()
         }
     }
     m_session.manageUsersGroups.clear();
+    emit sessionClosed();
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)

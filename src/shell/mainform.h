@@ -100,6 +100,11 @@ public:
     void onTheWebClick();
     void HelpAbout();
 
+signals:
+    //! The closing sequence is over: the program ends (other windows, such as
+    //! the help viewer, do not keep it running).
+    void sessionClosed();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

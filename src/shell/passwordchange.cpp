@@ -1,5 +1,8 @@
 #include "passwordchange.h"
 
+#include "errorreport.h"
+#include "store/storeerror.h"
+
 #include "platform/clock.h"
 #include "platform/gradientcaption.h"
 #include "platform/helpviewer.h"
@@ -80,7 +83,13 @@ void TPasswordChange::fillFromScript()
 
 void TPasswordChange::okClick()
 {
-    const PasswordChangeLogic::Step step = m_logic.okClick(m_existing->text(), m_new->text(), m_check->text());
+    PasswordChangeLogic::Step step;
+    try {
+        step = m_logic.okClick(m_existing->text(), m_new->text(), m_check->text());
+    } catch (const StoreError &e) {
+        reportError(e); // nothing was stored; the window stays open
+        return;
+    }
     if (step.ends) {
         step.accepted ? accept() : reject();
         return;

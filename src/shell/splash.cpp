@@ -191,10 +191,10 @@ bool TkillSessionF::terminateRow(int row)
             m_sessions.remove();
             done = true;
         }
+        fill();
     } catch (const StoreError &e) {
-        reportError(e);
+        reportError(e); // reached from a key press: nothing may escape
     }
-    fill();
     return done;
 }
 

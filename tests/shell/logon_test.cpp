@@ -159,6 +159,14 @@ TEST_F(LogonTest, ASuccessfulLogonOwnsItsSessionRowAndFillsTheContext)
     EXPECT_EQ(session.userNumber, users[QStringLiteral("Validation #")].asInteger());
 }
 
+TEST_F(LogonTest, AFreshFreeRowMayBelongToAnotherLogonAndIsLeftAlone)
+{
+    const int settingUp = addSessionRow(QString(), clock.now().addSecs(120)); // another workstation, mid-logon
+    ASSERT_EQ(logon.attempt(QStringLiteral("ann"), QStringLiteral("secret1")).outcome, LogonService::Outcome::LoggedOn);
+    EXPECT_NE(session.sessionNumber, settingUp);
+    EXPECT_EQ(sessionRows(QString()), 1);
+}
+
 TEST_F(LogonTest, TheGroupsLimitWithDeadRowsAndTheExcessSessionWindow)
 {
     addSessionRow(QStringLiteral("ann"), clock.now().addSecs(-21 * 60)); // dead: removed silently

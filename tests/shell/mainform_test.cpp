@@ -364,6 +364,47 @@ TEST_F(MainFormTest, TheHeartbeatKeepsTheRowAliveAndEndsTheSessionWhenItIsGone)
     EXPECT_EQ(prompts.asked().size(), 1);
 }
 
+TEST_F(MainFormTest, ClosingStopsTheHeartbeat)
+{
+    session.sessionNumber = addSessionRow();
+    TMainForm &f = startForm();
+    int closed = 0;
+    QObject::connect(&f, &TMainForm::sessionClosed, [&] { ++closed; });
+    f.close();
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(f.sessionTimer()->isActive());
+    clock.advance(10 * 30000);
+    EXPECT_TRUE(prompts.asked().isEmpty());
+}
+
+TEST_F(MainFormTest, AFailedHeartbeatIsReportedOnceAndTheNextTickTriesAgain)
+{
+    session.sessionNumber = addSessionRow();
+    session.heartbeatCountdown = 1;
+    data.SessTimerTbl.open();
+    data.SessTimerTbl.setFilter(QStringLiteral("[Validation #] = %1").arg(session.sessionNumber));
+    data.SessTimerTbl.setFiltered(true);
+    int ended = 0;
+    TMainForm &f = makeForm();
+    f.setTerminate([&] { ++ended; });
+    f.FormCreate();
+    const StoreLocation location = data.ownSession.location();
+    data.ownSession.close(); // the database goes away
+    clock.advance(100);
+    ASSERT_EQ(prompts.asked().size(), 1);
+    EXPECT_EQ(prompts.asked().first().caption, QStringLiteral("Quorvel Reports"));
+    EXPECT_TRUE(f.sessionTimer()->isActive());
+
+    data.ownSession.open(location); // back again; meanwhile another copy ends this session
+    TableCursor theirs(data.ownSession, InternalTables::session());
+    theirs.open();
+    ASSERT_TRUE(theirs.locate(QStringLiteral("Validation #"), session.sessionNumber));
+    theirs.remove();
+    clock.advance(30000);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(prompts.asked().last().caption, QStringLiteral("Quorvel Session Error"));
+}
+
 TEST_F(MainFormTest, MaintenanceCanHoldTheHeartbeat)
 {
     session.sessionNumber = addSessionRow();

@@ -36,13 +36,14 @@ int main(int argc, char *argv[])
         if (mainForm && mainForm->isReady()) {
             closeMainForm();
         } else {
-            endRequested = true;              // start-up ends at its next step
+            endRequested = true;              // a logon that still succeeds is closed at once
             QApplication::closeAllWindows(); // the logon window, if it is open
         }
     });
     const qv::Startup::Outcome outcome = startup.start();
     if (outcome != qv::Startup::Outcome::Running)
         return qv::Startup::exitCode(outcome);
+    QObject::connect(startup.mainForm(), &qv::TMainForm::sessionClosed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     if (endRequested) {
         // Logged on just as the program was told to end: log off again at once.
         startup.mainForm()->close();

@@ -38,19 +38,20 @@ std::optional<QString> readLine(const QString &prompt, bool secret)
     static QTextStream in(stdin);
     const bool terminal = ::isatty(STDIN_FILENO);
     termios saved{};
+    bool quiet = false;
     if (terminal) {
         std::fprintf(stderr, "%s: ", qPrintable(prompt));
         std::fflush(stderr);
         if (secret && ::tcgetattr(STDIN_FILENO, &saved) == 0) {
-            termios quiet = saved;
-            quiet.c_lflag &= ~tcflag_t(ECHO);
-            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+            termios noEcho = saved;
+            noEcho.c_lflag &= ~tcflag_t(ECHO);
+            quiet = ::tcsetattr(STDIN_FILENO, TCSANOW, &noEcho) == 0;
         }
     }
     QString line;
     const bool read = in.readLineInto(&line);
-    if (terminal && secret) {
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    if (quiet) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
         std::fprintf(stderr, "\n");
     }
     if (!read)
