@@ -1,5 +1,9 @@
 #pragma once
 
+#include "dbpasswords.h"
+#include "reportconstants.h"
+#include "reportheaders.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -79,6 +83,9 @@ public:
     int screenWidth = 0;
     int screenHeight = 0;
     UserPreferences preferences;
+    reportConstantsT constants; //!< the session copy of the fiscal constants
+    reportHeadersT headers;
+    dbPwrdFolderT passwordAliases;
 
     //! Days until the password must change: max days + last changed - today, never below 0.
     static int daysLeft(const QDate &lastChanged, int maxPasswordDays, const QDate &today);
