@@ -12,6 +12,7 @@
 #include "platform/helpsystem.h"
 #include "platform/helpviewer.h"
 #include "platform/promptservice.h"
+#include "prefs/reportwindows.h"
 #include "prefs/setpreferences.h"
 #include "prefs/userpreferences.h"
 #include "session/sessioncontext.h"
@@ -822,17 +823,20 @@ void TMainForm::setConstants()
 
 void TMainForm::reportDefaults7Click()
 {
-    notAvailable(QStringLiteral("Report Constants"));
+    TrValuesF constants(m_session, m_registry, this);
+    constants.exec();
 }
 
 void TMainForm::setHeaders()
 {
-    notAvailable(QStringLiteral("Report Headers"));
+    ThdrValsF headers(m_session, m_registry, this);
+    headers.exec();
 }
 
 void TMainForm::setDbAliasesClick()
 {
-    notAvailable(QStringLiteral("Database Aliases"));
+    TdbPwordF aliases(m_session, m_registry, this);
+    aliases.exec();
 }
 
 void TMainForm::maintenanceClick(bool pack, const QString &)

@@ -4,10 +4,12 @@
 #include "errorreport.h"
 #include "mainform.h"
 
+#include "platform/clock.h"
 #include "platform/instancelock.h"
 #include "platform/paths.h"
 #include "platform/promptservice.h"
 #include "platform/registry.h"
+#include "prefs/reportsettings.h"
 #include "prefs/userpreferences.h"
 #include "session/sessioncontext.h"
 #include "store/datamodules.h"
@@ -123,8 +125,11 @@ void Startup::afterLogon()
     }
     m_mainForm->applyRights();
     // Loaded in this order: fiscal constants, preferences, report headers, password aliases.
-    m_session->preferences = UserPreferenceStore::loadPreferences(Registry::user(), m_session->preferencesKey(),
-                                                                  m_session->preferences);
+    Registry &registry = Registry::user();
+    m_session->constants = ReportSettings::loadConstants(registry).movedTo1990().sessionCopy(Clock::instance().today());
+    m_session->preferences = UserPreferenceStore::loadPreferences(registry, m_session->preferencesKey(), m_session->preferences);
+    m_session->headers = ReportSettings::loadHeaders(registry);
+    ReportSettings::loadAliases(registry, m_session->passwordAliases);
 }
 
 } // namespace qv

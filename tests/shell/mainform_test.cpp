@@ -295,10 +295,10 @@ TEST_F(MainFormTest, AFailureDeletingTheSessionRowIsReportedAndClosingGoesOn)
 TEST_F(MainFormTest, WindowsNotInThisReleaseSayTheyAreNotAvailable)
 {
     TMainForm &f = startForm();
-    f.action(QStringLiteral("Dates"))->trigger();
+    f.action(QStringLiteral("ManageAliases"))->trigger();
     f.action(QStringLiteral("ReportCentre"))->trigger();
     ASSERT_EQ(prompts.asked().size(), 2);
-    EXPECT_EQ(prompts.asked()[0].text, QStringLiteral("The Report Constants window is not available in this release."));
+    EXPECT_EQ(prompts.asked()[0].text, QStringLiteral("The List Alias window is not available in this release."));
     EXPECT_EQ(prompts.asked()[1].caption, QStringLiteral("Report Centre"));
     EXPECT_TRUE(f.action(QStringLiteral("ReportCentre"))->isEnabled());
 }

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "session/dbpasswords.h"
+#include "session/reportconstants.h"
+#include "session/reportheaders.h"
+
+#include <optional>
+
+namespace qv {
+
+class Registry;
+
+//! Where the fiscal constants, the report headers and the database password
+//! aliases are kept in the settings registry, and how they are read and written.
+namespace ReportSettings {
+
+QString constantsKey();         //!< "\Software\Quorvel\Report Constants" (headers too)
+QString databasePasswordsKey(); //!< "\Software\Quorvel\Database Passwords"
+
+//! Missing key: the initial record (dates 30 December 1899, empty texts). A
+//! quarter date of another kind makes all four the 1990 quarters.
+reportConstantsT loadConstants(const Registry &registry);
+//! All sixteen values, as strings.
+bool saveConstants(Registry &registry, const reportConstantsT &constants);
+
+reportHeadersT loadHeaders(const Registry &registry);
+bool saveHeaders(Registry &registry, const reportHeadersT &headers);
+
+//! Fills \a folder from the registry (sorted value names, the first 50); a
+//! missing key leaves it as it is.
+void loadAliases(const Registry &registry, dbPwrdFolderT &folder);
+//! Rewrites the key from "00"; an empty list leaves no key.
+bool saveAliases(Registry &registry, const dbPwrdFolderT &folder);
+
+} // namespace ReportSettings
+} // namespace qv
