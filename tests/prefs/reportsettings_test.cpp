@@ -1,0 +1,206 @@
+// Fiscal constants, report headers and database password aliases: storage and windows.
+#include "platform/clock.h"
+#include "platform/registry.h"
+#include "platform/scriptedpromptservice.h"
+#include "prefs/reportsettings.h"
+#include "prefs/reportwindows.h"
+#include "support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QListWidget>
+
+using namespace qv;
+
+namespace {
+
+class ReportSettingsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        PromptService::setInstance(&prompts);
+        Clock::setInstance(&clock);
+        session.rights.manageReports = true;
+        session.rights.manageUsers = true;
+    }
+    void TearDown() override
+    {
+        Clock::setInstance(nullptr);
+        PromptService::setInstance(nullptr);
+    }
+
+    const QString constants = ReportSettings::constantsKey();
+    const QString aliases = ReportSettings::databasePasswordsKey();
+    ManualClock clock{QDateTime(QDate(2024, 5, 15), QTime(10, 0))};
+    ScriptedPromptService prompts;
+    Registry registry{test::scratchDir() + QStringLiteral("/registry.txt")};
+    SessionContext session;
+};
+
+} // namespace
+
+TEST_F(ReportSettingsTest, ConstantsLoadWithTheirDefaultsAndThe1990Fallback)
+{
+    reportConstantsT c = ReportSettings::loadConstants(registry);
+    EXPECT_EQ(c.quarterStarts[0], QDate(1899, 12, 30)); // no key: nothing read
+    EXPECT_TRUE(c.quarterTitles[0].isEmpty());
+
+    registry.writeString(constants, QStringLiteral("OwnQuarter1"), QStringLiteral("36708 and more"));
+    c = ReportSettings::loadConstants(registry);
+    EXPECT_EQ(c.quarterStarts[0], QDate(2000, 7, 1));
+    EXPECT_EQ(c.quarterStarts[1], QDate(1899, 12, 30));
+    EXPECT_EQ(c.quarterTitles[3], QStringLiteral("4th Qtr"));
+    EXPECT_EQ(c.halfTitles[1], QStringLiteral("Second Half"));
+    EXPECT_EQ(c.splitYearSeparator, QStringLiteral("/"));
+
+    registry.writeInteger(constants, QStringLiteral("OwnQuarter3"), 36708); // another kind
+    c = ReportSettings::loadConstants(registry);
+    EXPECT_EQ(c.quarterStarts, (std::array<QDate, 4>{QDate(1990, 1, 1), QDate(1990, 4, 1), QDate(1990, 7, 1), QDate(1990, 10, 1)}));
+}
+
+TEST_F(ReportSettingsTest, TheConstantsWindowChecksShowsInItsCaptionAndSaves)
+{
+    TrValuesF window(session, registry);
+    const QDate starts[] = {QDate(2000, 7, 1), QDate(2000, 7, 20), QDate(2000, 10, 1), QDate(2001, 1, 1)};
+    for (int i = 0; i < 4; ++i)
+        window.quarterStart(i)->setDate(starts[i]);
+    window.okClick();
+    EXPECT_EQ(window.captionText(), QStringLiteral("Dates must be in different months"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Dates must be in different months"));
+    EXPECT_EQ(prompts.beeps(), 1);
+    EXPECT_FALSE(registry.keyExists(constants));
+
+    window.quarterStart(1)->setDate(QDate(2000, 10, 1));
+    window.quarterStart(2)->setDate(QDate(2001, 1, 1));
+    window.quarterStart(3)->setDate(QDate(2001, 4, 1));
+    window.okClick(); // no key yet: the titles start empty, and empty titles are not in order
+    EXPECT_EQ(window.captionText(), QStringLiteral("Half year titles are not in ascending alphnumeric order"));
+    const char *const quarters[] = {"Q1", "Q2", "Q3", "Q4"};
+    for (int i = 0; i < 4; ++i)
+        window.quarterTitle(i)->setText(QString::fromLatin1(quarters[i]));
+    window.halfTitle(0)->setText(QStringLiteral("H1"));
+    window.halfTitle(1)->setText(QStringLiteral("H2"));
+    window.okClick();
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+    EXPECT_EQ(registry.readString(constants, QStringLiteral("OwnQuarter1")), QStringLiteral("36708"));
+    EXPECT_EQ(registry.valueNames(constants).size(), 13); // every value of the record
+    for (const QString &name : registry.valueNames(constants))
+        EXPECT_EQ(registry.valueKind(constants, name), RegistryValueKind::String) << name.toStdString();
+    // The session copy is made on save: 15 May 2024.
+    EXPECT_EQ(session.constants.quarterStarts,
+              (std::array<QDate, 4>{QDate(2023, 7, 1), QDate(2023, 10, 1), QDate(2024, 1, 1), QDate(2024, 4, 1)}));
+}
+
+TEST_F(ReportSettingsTest, WithoutManageReportsTheWindowsOnlyShow)
+{
+    session.rights.manageReports = false;
+    TrValuesF constantsWindow(session, registry);
+    EXPECT_FALSE(constantsWindow.quarterStart(0)->isEnabled());
+    EXPECT_FALSE(constantsWindow.quarterTitle(2)->isEnabled());
+    ThdrValsF headersWindow(session, registry);
+    EXPECT_FALSE(headersWindow.header(9)->isEnabled());
+}
+
+TEST_F(ReportSettingsTest, HeadersAreStoredAndAppliedAtOnce)
+{
+    EXPECT_EQ(ReportSettings::loadHeaders(registry), reportHeadersT());
+    registry.writeInteger(constants, QStringLiteral("Header2Text"), 5); // another kind reads as empty
+    registry.writeString(constants, QStringLiteral("Header1Text"), QStringLiteral("Sales \"Q\" $RunDate"));
+    ThdrValsF window(session, registry);
+    EXPECT_EQ(window.header(0)->text(), QStringLiteral("Sales \"Q\" $RunDate"));
+    EXPECT_TRUE(window.header(1)->text().isEmpty());
+    window.header(9)->setText(QStringLiteral("O'Neil & Sons"));
+    window.okClick();
+    EXPECT_EQ(session.headers.companyName, QStringLiteral("O'Neil & Sons"));
+    EXPECT_EQ(ReportSettings::loadHeaders(registry).companyName, QStringLiteral("O'Neil & Sons"));
+    EXPECT_EQ(registry.readString(constants, QStringLiteral("$CoNameText")), QStringLiteral("O'Neil & Sons"));
+}
+
+TEST_F(ReportSettingsTest, AliasesLoadInTheirSavedOrder)
+{
+    registry.writeString(aliases, QStringLiteral("01,Sales"), PasswordScrambler::scramble(QStringLiteral("s3cret"), true, 1));
+    registry.writeString(aliases, QStringLiteral("00,Stock"), PasswordScrambler::scramble(QStringLiteral("st0ck"), false, 2));
+    registry.writeString(aliases, QStringLiteral("02,Broken"), QStringLiteral("\u00fa\u00fa\u00fa\u00fa"));
+    registry.writeInteger(aliases, QStringLiteral("03,Odd"), 7);
+    dbPwrdFolderT folder;
+    ReportSettings::loadAliases(registry, folder);
+    ASSERT_EQ(folder.count(), 4);
+    EXPECT_EQ(folder.aliasName(0), QStringLiteral("Stock"));
+    EXPECT_EQ(folder.aliasName(1), QStringLiteral("Sales"));
+    EXPECT_EQ(folder.aliases[2].status, dbPasswordT::Damaged);
+    EXPECT_EQ(folder.aliases[3].status, dbPasswordT::NotSet);
+    EXPECT_EQ(folder.aliasPassword(QStringLiteral("Sales")), QStringLiteral("s3cret"));
+    EXPECT_EQ(folder.aliasPassword(QStringLiteral("Stock")), QString());
+
+    for (int i = 0; i < 60; ++i)
+        registry.writeString(aliases, QStringLiteral("%1,A%1").arg(i + 10, 2, 10, QLatin1Char('0')), QString());
+    ReportSettings::loadAliases(registry, folder);
+    EXPECT_EQ(folder.count(), 50);
+}
+
+TEST_F(ReportSettingsTest, TheAliasWindowEditsAndRewritesTheList)
+{
+    registry.writeString(aliases, QStringLiteral("00,Sales"), PasswordScrambler::scramble(QStringLiteral("s3cret"), true, 1));
+    TdbPwordF window(session, registry);
+    std::optional<QString> typed = QStringLiteral("  Stock  ");
+    window.setTextEntry([&](const QString &, const QString &) { return typed; });
+    EXPECT_EQ(window.passwordStatus(), QStringLiteral("Ok"));
+
+    window.addClick();
+    EXPECT_EQ(window.list()->count(), 2);
+    EXPECT_EQ(window.list()->currentItem()->text(), QStringLiteral("Stock"));
+    EXPECT_EQ(window.passwordStatus(), QStringLiteral("Not Set - empty"));
+    typed = QStringLiteral("   ");
+    window.addClick();
+    EXPECT_EQ(window.statusBar(), QStringLiteral("Sorry, blank entries not allowed"));
+
+    window.setPasswordEntry([](TpasswordEntryF &dialog) {
+        dialog.first()->setText(QStringLiteral("abc"));
+        dialog.second()->setText(QStringLiteral("abd"));
+        dialog.okClick();
+        EXPECT_EQ(dialog.statusText(), QStringLiteral("Sorry, passwords must be the same"));
+        dialog.second()->setText(QStringLiteral("abc "));
+        dialog.okClick();
+    });
+    window.passwordClick();
+    EXPECT_EQ(window.passwordStatus(), QStringLiteral("Ok"));
+
+    window.setChecked(0, false); // unchecked: no password for runs, though it is still "Ok"
+    window.list()->setCurrentRow(0);
+    EXPECT_EQ(window.passwordStatus(), QStringLiteral("Ok"));
+    window.moveAlias(1, 0);
+    EXPECT_EQ(window.list()->item(0)->text(), QStringLiteral("Stock"));
+    EXPECT_EQ(window.list()->currentRow(), 0);
+    window.okClick();
+    EXPECT_EQ(registry.valueNames(aliases), (QStringList{"00,Stock", "01,Sales"}));
+    EXPECT_EQ(session.passwordAliases.aliasPassword(QStringLiteral("Stock")), QStringLiteral("abc"));
+    EXPECT_EQ(session.passwordAliases.aliasPassword(QStringLiteral("Sales")), QString());
+
+    // Deleting every alias leaves no key.
+    TdbPwordF again(session, registry);
+    prompts.addAnswer(PromptAnswer::Yes);
+    prompts.addAnswer(PromptAnswer::Yes);
+    again.deleteClick();
+    again.deleteClick();
+    EXPECT_EQ(again.list()->count(), 0);
+    again.okClick();
+    EXPECT_FALSE(registry.keyExists(aliases));
+}
+
+TEST_F(ReportSettingsTest, FiftyAliasesAreTheMost)
+{
+    dbPwrdFolderT full;
+    for (int i = 0; i < 50; ++i)
+        full.aliases.append({QStringLiteral("A%1").arg(i), QString(), true, dbPasswordT::NotSet});
+    ReportSettings::saveAliases(registry, full);
+    TdbPwordF window(session, registry);
+    int asked = 0;
+    window.setTextEntry([&](const QString &, const QString &) { ++asked; return std::optional<QString>(QStringLiteral("X")); });
+    window.addClick();
+    EXPECT_EQ(asked, 0); // no dialog
+    EXPECT_EQ(window.statusBar(), QStringLiteral("Sorry, entry max (50) reached"));
+    EXPECT_EQ(prompts.beeps(), 1);
+}
