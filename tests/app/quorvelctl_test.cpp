@@ -126,3 +126,30 @@ TEST_F(QuorvelctlUsers, ActAsALoggedOnUserUnderTheLogonRules)
         EXPECT_TRUE((run.out + run.err).contains(c.says)) << c.args.join(' ').toStdString() << ": " << (run.out + run.err).toStdString();
     }
 }
+
+TEST_F(QuorvelctlUsers, ProvisionDatabaseAliasesAndShowTheReportSettings)
+{
+    ASSERT_EQ(quorvelctl({QStringLiteral("passwd")}, QStringLiteral("admin\nquorvel1\nquorvel1\nnew2pass\nnew2pass\n")).exitCode, 0);
+    const QString logon = QStringLiteral("admin\nnew2pass\n");
+    struct Case { QStringList args; QString input; int exitCode; QString says; QString never; };
+    const Case cases[] = {
+        {{"dbalias", "set", "Sales DB"}, logon + "db-Pass1\ndb-Pass2\n", 1, "Sorry, passwords must be the same", ""},
+        {{"dbalias", "set", "Sales DB"}, logon + "db-Pass1\ndb-Pass1\n", 0, "Alias 'Sales DB': stored", ""},
+        {{"dbalias", "list"}, logon, 0, "Sales DB", "db-Pass1"},
+        {{"dbalias", "disable", "Sales DB"}, logon, 0, "stored", ""},
+        {{"dbalias", "list"}, logon, 0, "disabled Ok", ""},
+        {{"dbalias", "delete", "Nobody"}, logon, 1, "there is no alias 'Nobody'", ""},
+        {{"dbalias", "delete", "Sales DB"}, logon, 0, "deleted", ""},
+        {{"constants", "show"}, logon, 0, "Quarter 1 start", ""},
+        {{"headers", "show"}, logon, 0, "$CoName:", ""},
+        {{"dbalias", "list"}, "admin\nwrong\n", 1, "Please check the Name and Password", ""},
+    };
+    for (const Case &c : cases) {
+        const CtlRun run = quorvelctl(c.args, c.input);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.args.join(' ').toStdString() << ": " << run.err.toStdString();
+        EXPECT_TRUE((run.out + run.err).contains(c.says)) << c.args.join(' ').toStdString() << ": " << (run.out + run.err).toStdString();
+        if (!c.never.isEmpty()) {
+            EXPECT_FALSE((run.out + run.err).contains(c.never)); // never a password
+        }
+    }
+}

@@ -40,6 +40,12 @@ const char *const kUsage =
     "  passwd                         change your own password\n"
     "  sessions list                  the sessions with their state (needs Manage Users)\n"
     "  sessions kill NUMBER           end a session at its next heartbeat (needs Manage Users)\n"
+    "  dbalias list                   the database password aliases: name, enabled, status\n"
+    "                                 (never a password; needs Manage Users)\n"
+    "  dbalias set NAME               set NAME's password (read twice), adding the alias\n"
+    "  dbalias enable|disable|delete NAME\n"
+    "  constants show                 the fiscal period constants\n"
+    "  headers show                   the report header texts and the company name\n"
     "\n"
     "The users, passwd and sessions commands log on first: the name and the password\n"
     "are read from the terminal, or from standard input (one per line), never from\n"
@@ -147,7 +153,7 @@ int main(int argc, char *argv[])
     try {
         if (args.first() == u"data")
             return dataCommand(args, parser.isSet(demoOption));
-        if (args.first() == u"users" || args.first() == u"sessions" || args.first() == u"passwd")
+        if (QStringList{"users", "sessions", "passwd", "dbalias", "constants", "headers"}.contains(args.first()))
             return runUserCommand(args);
     } catch (const StoreError &e) {
         err(e.message());

@@ -1,6 +1,9 @@
 #include "usercommands.h"
 
 #include "platform/clock.h"
+#include "platform/registry.h"
+#include "prefs/aliaslisteditor.h"
+#include "prefs/reportsettings.h"
 #include "store/datalocation.h"
 #include "store/filterexpression.h"
 #include "store/passwordencoder.h"
@@ -64,6 +67,7 @@ struct User
     QString name;
     bool viewUsers = false;
     bool manageUsers = false;
+    bool manageReports = false;
     bool mayChange = true;
     bool expired = false;
 };
@@ -97,6 +101,7 @@ std::optional<User> logOn(TableCursor &users, TableCursor &groups, bool allowExp
     user.name = *name;
     user.viewUsers = UserAccounts::isTrue(groups[QStringLiteral("View Users")].asString());
     user.manageUsers = UserAccounts::isTrue(groups[QStringLiteral("Manage Users")].asString());
+    user.manageReports = UserAccounts::isTrue(groups[QStringLiteral("Manage Reports")].asString());
     user.mayChange = check.mayChange;
     user.expired = check.verdict == UserAccounts::Verdict::Expired;
     return user;
@@ -233,6 +238,76 @@ int killSession(TableCursor &sessions, const User &user, const QString &numberTe
     return 0;
 }
 
+int aliasCommand(const QStringList &args)
+{
+    Registry &registry = Registry::user();
+    dbPwrdFolderT folder;
+    ReportSettings::loadAliases(registry, folder);
+    AliasListEditor editor(folder);
+    const QString verb = args.value(1);
+    if (verb == u"list") {
+        for (int i = 0; i < editor.count(); ++i) {
+            const dbPasswordT &alias = editor.alias(i);
+            out(QStringLiteral("%1 %2 %3")
+                    .arg(alias.name, -30)
+                    .arg(alias.enabled ? QStringLiteral("enabled") : QStringLiteral("disabled"), -8)
+                    .arg(dbPasswordT::statusText(alias.status)));
+        }
+        return 0;
+    }
+    const QString name = args.value(2);
+    int at = -1;
+    for (int i = 0; i < editor.count() && at < 0; ++i) {
+        if (editor.alias(i).name == name)
+            at = i;
+    }
+    if (verb == u"set") {
+        if (at < 0) {
+            if (const QString refusal = editor.add(name); !refusal.isEmpty())
+                return refuse(refusal);
+            at = editor.count() - 1;
+        }
+        const std::optional<QString> first = readLine(QStringLiteral("Password"), true);
+        const std::optional<QString> second = readLine(QStringLiteral("Password again"), true);
+        if (const QString refusal = editor.setPassword(at, first.value_or(QString()), second.value_or(QString())); !refusal.isEmpty())
+            return refuse(refusal);
+    } else if (at < 0) {
+        return refuse(QStringLiteral("there is no alias '%1'").arg(name));
+    } else if (verb == u"enable" || verb == u"disable") {
+        editor.setEnabled(at, verb == u"enable");
+    } else {
+        editor.remove(at);
+    }
+    folder = editor.folder();
+    if (!ReportSettings::saveAliases(registry, folder) && !folder.aliases.isEmpty())
+        return refuse(QStringLiteral("the aliases could not be stored: %1").arg(registry.errorString()));
+    out(QStringLiteral("Alias '%1': %2").arg(name, verb == u"delete" ? QStringLiteral("deleted") : QStringLiteral("stored")));
+    return 0;
+}
+
+int showConstants()
+{
+    const reportConstantsT c = ReportSettings::loadConstants(Registry::user());
+    for (int i = 0; i < 4; ++i)
+        out(QStringLiteral("Quarter %1 start: %2  title: %3")
+                .arg(i + 1)
+                .arg(c.quarterStarts[size_t(i)].toString(QStringLiteral("d MMMM")), c.quarterTitles[size_t(i)]));
+    out(QStringLiteral("Half years: %1 / %2").arg(c.halfTitles[0], c.halfTitles[1]));
+    out(QStringLiteral("Full year format: %1").arg(reportConstantsT::fullYearFormats().value(c.fullYearFormat)));
+    out(QStringLiteral("Split year format: %1, separator \"%2\"")
+            .arg(reportConstantsT::splitYearFormats().value(c.splitYearFormat), c.splitYearSeparator));
+    return 0;
+}
+
+int showHeaders()
+{
+    const reportHeadersT h = ReportSettings::loadHeaders(Registry::user());
+    for (int i = 0; i < 9; ++i)
+        out(QStringLiteral("Header %1: %2").arg(i + 1).arg(h.headers[size_t(i)]));
+    out(QStringLiteral("$CoName: %1").arg(h.companyName));
+    return 0;
+}
+
 } // namespace
 
 int runUserCommand(const QStringList &args)
@@ -247,6 +322,12 @@ int runUserCommand(const QStringList &args)
              || (group == u"sessions" && verb == u"list" && args.size() == 2)
              || (group == u"sessions" && verb == u"kill" && args.size() == 3))
         need = Need::ManageUsers;
+    else if (group == u"dbalias"
+             && ((args.size() == 2 && verb == u"list")
+                 || (args.size() == 3 && (verb == u"set" || verb == u"enable" || verb == u"disable" || verb == u"delete"))))
+        need = Need::ManageUsers;
+    else if ((group == u"constants" || group == u"headers") && verb == u"show" && args.size() == 2)
+        need = Need::Nothing;
     else if (!(group == u"passwd" && args.size() == 1)) {
         refuse(QStringLiteral("unknown %1 command; see quorvelctl --help").arg(group));
         return 2;
@@ -269,6 +350,12 @@ int runUserCommand(const QStringList &args)
 
     if (group == u"passwd")
         return changeOwnPassword(users, *user);
+    if (group == u"dbalias")
+        return aliasCommand(args);
+    if (group == u"constants")
+        return showConstants();
+    if (group == u"headers")
+        return showHeaders();
     if (group == u"users" && verb == u"list")
         return listUsers(users);
     if (group == u"users")
