@@ -359,7 +359,8 @@ void StoreSession::fail(const QSqlError &error, const QString &operation, const 
         throw StoreError(StoreErrorCode::Busy,
                          QStringLiteral("The internal database stayed busy for %1 ms: %2").arg(m_busyWaitMs).arg(text),
                          context);
-    Q_UNUSED(sql);
+    qWarning().noquote() << "store error in" << operation << (table.isEmpty() ? QString() : table) << ":" << text
+                         << "; statement:" << sql;
     throw StoreError(StoreErrorCode::Sql, text.isEmpty() ? QStringLiteral("The database refused the operation") : text, context);
 }
 
