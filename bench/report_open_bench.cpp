@@ -1,0 +1,103 @@
+// Opening a large report file: 64 sections, 50 tables and 100 formulas. The
+// goal is well under 5 ms; the baseline is yaml-cpp reading the same text
+// without building the report (the share of the time that is YAML parsing).
+#include "printengine/reportloader.h"
+
+#include <benchmark/benchmark.h>
+#include <yaml-cpp/yaml.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+
+namespace {
+
+QString largeReport()
+{
+    QString y = QStringLiteral("format: 1\ntitle: Large\ntables:\n");
+    for (int t = 0; t < 50; ++t) {
+        y += QStringLiteral("  - name: T%1\n    file: data.sqlite\n    table: t%1\n    fields:\n").arg(t);
+        for (int f = 0; f < 10; ++f)
+            y += QStringLiteral("      - {name: F%1, type: %2}\n").arg(f).arg(f % 3 == 0 ? QStringLiteral("number") : QStringLiteral("string"));
+    }
+    y += QStringLiteral("links:\n");
+    for (int t = 1; t < 50; ++t)
+        y += QStringLiteral("  - {from: T%1.F0, to: T0.F0, join: inner}\n").arg(t);
+    y += QStringLiteral("formulas:\n  - name: Quorvel Ini\n    text: |\n      [Report]\n      Title=Large\n");
+    for (int f = 1; f < 100; ++f)
+        y += QStringLiteral("  - name: Formula %1\n    text: |\n      // formula %1\n      if {T%2.F0} > %1 then {T%2.F1} else \"none\"\n")
+                 .arg(f)
+                 .arg(f % 50);
+    y += QStringLiteral("sections:\n");
+    const auto section = [&](int code, int t) {
+        y += QStringLiteral("  - code: %1\n    objects:\n").arg(code);
+        for (int o = 0; o < 4; ++o)
+            y += QStringLiteral("      - {type: field, field: T%1.F%2, x: %3, y: 0, width: 90, height: 14}\n").arg(t).arg(o + 1).arg(o * 100);
+    };
+    section(1000, 0);
+    for (int i = 0; i < 30; ++i)
+        section(2000 + 25 * i, i);
+    for (int i = 0; i < 30; ++i)
+        section(4000 + 25 * i, 20 + i);
+    section(7000, 1);
+    section(8000, 2);
+    section(8025, 3);
+    return y;
+}
+
+const QString &reportText()
+{
+    static const QString text = largeReport();
+    return text;
+}
+
+void openReport(benchmark::State &state)
+{
+    for (auto _ : state) {
+        qv::pe::LoadError error;
+        auto report = qv::pe::loadReportText(reportText(), QStringLiteral("/tmp/large.rpt"), &error);
+        if (!report) {
+            state.SkipWithError(error.text().toUtf8().constData());
+            break;
+        }
+        benchmark::DoNotOptimize(report);
+    }
+}
+
+void parseYamlOnly(benchmark::State &state)
+{
+    const std::string text = reportText().toStdString();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(YAML::Load(text));
+}
+
+BENCHMARK(openReport)->Unit(benchmark::kMillisecond);
+BENCHMARK(parseYamlOnly)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+
+    // The figures the goal is about, measured once more the plain way.
+    constexpr int kRounds = 50;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < kRounds; ++i)
+        qv::pe::loadReportText(reportText(), QStringLiteral("/tmp/large.rpt"));
+    const double openMs = double(timer.nsecsElapsed()) / 1e6 / kRounds;
+    const std::string text = reportText().toStdString();
+    timer.restart();
+    for (int i = 0; i < kRounds; ++i)
+        YAML::Load(text);
+    const double yamlMs = double(timer.nsecsElapsed()) / 1e6 / kRounds;
+    std::printf("\nopening a report of 64 sections, 50 tables, 100 formulas: %.2f ms (goal: under 5 ms) - %s\n", openMs,
+                openMs < 5.0 ? "met" : "NOT met");
+    std::printf("of which YAML parsing alone (%lld bytes): %.2f ms; the whole open takes %.2fx of that\n",
+                static_cast<long long>(text.size()), yamlMs, openMs / yamlMs);
+    return 0;
+}
