@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 
 namespace {
 
@@ -66,7 +71,8 @@ TEST(Quorvelctl, ReportsWhatItCannotDo)
         {{"data", "check", "/no/such/folder"}, 1, "does not exist"},
         {{"data", "create", "postgresql://nobody@127.0.0.1:1/none"}, 1, "cannot be reached"},
         {{"data", "frobnicate"}, 2, "unknown data command"},
-        {{"report"}, 2, "unknown command"},
+        {{"report"}, 2, "unknown report command"},
+        {{"frobnicate"}, 2, "unknown command"},
     };
     for (const Case &c : cases) {
         const CtlRun run = quorvelctl(c.args);
@@ -75,6 +81,51 @@ TEST(Quorvelctl, ReportsWhatItCannotDo)
     }
     const CtlRun help = quorvelctl({QStringLiteral("--help")});
     EXPECT_TRUE(help.out.contains(QStringLiteral("data create LOCATION")));
+}
+
+TEST(Quorvelctl, InspectsReportFilesWithoutALogon)
+{
+    const QString samples = QStringLiteral(QV_SAMPLES_DIR "/reports/");
+    CtlRun run = quorvelctl({QStringLiteral("report"), QStringLiteral("inspect"), samples + QStringLiteral("sales-by-region.rpt")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    for (const char *line : {"Title: Sales by Region", "  Orders: ", "    field Amount: currency",
+                             "  Orders.CustomerId -> Customers.CustomerId (inner)", "  Quorvel Ini:\n    [Report]\n    Title=Sales\n",
+                             "  8025 Region graph (visible)\n    graph \"", "  #1 in section 8025 at 0: type 0 (bar), subtype 0",
+                             "  #1 Region: {@GroupBy1}, condition 0, ascending", "  {Orders.OrderDate} descending",
+                             "    default: 2024-01-01", "    value: 2024-07-01 (Mid year)"}) {
+        EXPECT_TRUE(run.out.contains(QString::fromUtf8(line))) << line << "\n" << run.out.toStdString();
+    }
+    EXPECT_FALSE(run.out.contains(QLatin1Char('\r')));
+
+    run = quorvelctl({QStringLiteral("report"), QStringLiteral("inspect"), samples + QStringLiteral("customer-list.rpt")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    for (const char *line : {"  2000 Page Header (visible)\n    text: Customers", "    query:\n      SELECT customer_id, name, region\n",
+                             "  Quorvel Ini:", "    default: North", "    value: South (Southern offices)"}) {
+        EXPECT_TRUE(run.out.contains(QString::fromUtf8(line))) << line << "\n" << run.out.toStdString();
+    }
+
+    run = quorvelctl({QStringLiteral("report"), QStringLiteral("inspect"), samples + QStringLiteral("sales-by-region.rpt"),
+                      QStringLiteral("--json")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QJsonParseError parseError;
+    const QJsonObject json = QJsonDocument::fromJson(run.out.toUtf8(), &parseError).object();
+    ASSERT_EQ(parseError.error, QJsonParseError::NoError) << run.out.toStdString();
+    EXPECT_EQ(json[QStringLiteral("title")].toString(), QStringLiteral("Sales by Region"));
+    EXPECT_EQ(json[QStringLiteral("tables")].toArray().size(), 2);
+    EXPECT_EQ(json[QStringLiteral("formulas")].toArray().first()[QStringLiteral("text")].toString(),
+              QStringLiteral("[Report]\nTitle=Sales\nGroupAccessList=1"));
+    EXPECT_EQ(json[QStringLiteral("parameters")].toArray().first()[QStringLiteral("default")].toString(), QStringLiteral("2024-01-01"));
+
+    const QString broken = qv::test::scratchDir() + QStringLiteral("/broken.rpt");
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("format: 1\ntitle: Broken\ntables: [\n");
+    file.close();
+    run = quorvelctl({QStringLiteral("report"), QStringLiteral("inspect"), broken});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.out.isEmpty());
+    EXPECT_TRUE(run.err.contains(QRegularExpression(QStringLiteral("^%1:\\d+:\\d+: ").arg(QRegularExpression::escape(broken)))))
+        << run.err.toStdString();
 }
 
 namespace {

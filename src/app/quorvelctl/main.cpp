@@ -3,6 +3,7 @@
 #include "store/datalocation.h"
 #include "store/storeerror.h"
 #include "store/storelocation.h"
+#include "reportcommands.h"
 #include "usercommands.h"
 
 #include <QCommandLineParser>
@@ -46,6 +47,7 @@ const char *const kUsage =
     "  dbalias enable|disable|delete NAME\n"
     "  constants show                 the fiscal period constants\n"
     "  headers show                   the report header texts and the company name\n"
+    "  report inspect FILE [--json]   print what the engine sees in a report file\n"
     "\n"
     "The users, passwd and sessions commands log on first: the name and the password\n"
     "are read from the terminal, or from standard input (one per line), never from\n"
@@ -142,6 +144,8 @@ int main(int argc, char *argv[])
     parser.addVersionOption();
     QCommandLineOption demoOption(QStringLiteral("demo"), QStringLiteral("With data create: add the demo administrator."));
     parser.addOption(demoOption);
+    QCommandLineOption jsonOption(QStringLiteral("json"), QStringLiteral("With report inspect: print one JSON object."));
+    parser.addOption(jsonOption);
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("The command to run (see above)."));
     parser.process(app);
 
@@ -155,6 +159,8 @@ int main(int argc, char *argv[])
             return dataCommand(args, parser.isSet(demoOption));
         if (QStringList{"users", "sessions", "passwd", "dbalias", "constants", "headers"}.contains(args.first()))
             return runUserCommand(args);
+        if (args.first() == u"report")
+            return runReportCommand(args, parser.isSet(jsonOption));
     } catch (const StoreError &e) {
         err(e.message());
         for (const QString &line : e.context())
