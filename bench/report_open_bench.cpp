@@ -1,10 +1,11 @@
 // Opening a large report file: 64 sections, 50 tables and 100 formulas. The
-// goal is well under 5 ms; the baseline is yaml-cpp reading the same text
-// without building the report (the share of the time that is YAML parsing).
+// goal is well under 5 ms; the baseline is libyaml's event parser reading the
+// same text without building anything (the share of the time that is YAML parsing).
 #include "printengine/reportloader.h"
+#include "printengine/yamldocument.h"
 
 #include <benchmark/benchmark.h>
-#include <yaml-cpp/yaml.h>
+#include <yaml.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -52,6 +53,25 @@ const QString &reportText()
     return text;
 }
 
+//! Runs libyaml's event parser over the whole text; false on a syntax error.
+bool parseEvents(const std::string &text)
+{
+    yaml_parser_t parser;
+    yaml_parser_initialize(&parser);
+    yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char *>(text.data()), text.size());
+    bool ok = true;
+    for (bool done = false; ok && !done;) {
+        yaml_event_t event;
+        ok = yaml_parser_parse(&parser, &event) != 0;
+        if (ok) {
+            done = event.type == YAML_STREAM_END_EVENT;
+            yaml_event_delete(&event);
+        }
+    }
+    yaml_parser_delete(&parser);
+    return ok;
+}
+
 void openReport(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -69,11 +89,20 @@ void parseYamlOnly(benchmark::State &state)
 {
     const std::string text = reportText().toStdString();
     for (auto _ : state)
-        benchmark::DoNotOptimize(YAML::Load(text));
+        benchmark::DoNotOptimize(parseEvents(text));
+}
+
+// The node tree the loader reads: the parsing above plus building the nodes.
+void buildYamlDocument(benchmark::State &state)
+{
+    const std::string text = reportText().toStdString();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(qv::pe::YamlDocument::parse(text));
 }
 
 BENCHMARK(openReport)->Unit(benchmark::kMillisecond);
 BENCHMARK(parseYamlOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(buildYamlDocument)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -93,7 +122,7 @@ int main(int argc, char *argv[])
     const std::string text = reportText().toStdString();
     timer.restart();
     for (int i = 0; i < kRounds; ++i)
-        YAML::Load(text);
+        parseEvents(text);
     const double yamlMs = double(timer.nsecsElapsed()) / 1e6 / kRounds;
     std::printf("\nopening a report of 64 sections, 50 tables, 100 formulas: %.2f ms (goal: under 5 ms) - %s\n", openMs,
                 openMs < 5.0 ? "met" : "NOT met");

@@ -6,7 +6,7 @@
 #include <QHash>
 #include <QRegularExpression>
 
-#include <yaml-cpp/yaml.h>
+#include "printengine/yamldocument.h"
 
 #include <QDateTime>
 
@@ -28,24 +28,24 @@ struct Failure
     QString message;
 };
 
-[[noreturn]] void failAt(const YAML::Mark &mark, const QString &message)
+[[noreturn]] void failAt(const YamlMark &mark, const QString &message)
 {
     if (mark.line < 0)
         throw Failure{0, 0, message};
     throw Failure{mark.line + 1, mark.column + 1, message};
 }
 
-[[noreturn]] void fail(const YAML::Node &node, const QString &message) { failAt(node.Mark(), message); }
+[[noreturn]] void fail(const YamlNode &node, const QString &message) { failAt(node.Mark(), message); }
 
 QString quoted(const QString &text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
 
-QString kindName(const YAML::Node &node)
+QString kindName(const YamlNode &node)
 {
     switch (node.Type()) {
-    case YAML::NodeType::Null: return QStringLiteral("nothing");
-    case YAML::NodeType::Scalar: return QStringLiteral("the text ") + quoted(QString::fromStdString(node.Scalar()));
-    case YAML::NodeType::Sequence: return QStringLiteral("a list");
-    case YAML::NodeType::Map: return QStringLiteral("a mapping");
+    case YamlNodeType::Null: return QStringLiteral("nothing");
+    case YamlNodeType::Scalar: return QStringLiteral("the text ") + quoted(QString::fromStdString(node.Scalar()));
+    case YamlNodeType::Sequence: return QStringLiteral("a list");
+    case YamlNodeType::Map: return QStringLiteral("a mapping");
     default: return QStringLiteral("nothing");
     }
 }
@@ -62,7 +62,7 @@ class NameSet
 {
 public:
     explicit NameSet(QString kind) : m_kind(std::move(kind)) {}
-    void add(const YAML::Node &node, const QString &name)
+    void add(const YamlNode &node, const QString &name)
     {
         const QString key = name.toCaseFolded();
         const auto it = m_seen.constFind(key);
@@ -83,54 +83,54 @@ class Reader
 public:
     Reader(QString fileName) : m_fileName(std::move(fileName)) {}
 
-    ReportDefinition read(const YAML::Node &root);
+    ReportDefinition read(const YamlNode &root);
 
 private:
     // Shape checks.
-    void keys(const YAML::Node &map, std::initializer_list<const char *> allowed, const QString &where);
-    YAML::Node require(const YAML::Node &map, const char *key, const QString &where);
-    void expectMap(const YAML::Node &node, const QString &where);
-    YAML::Node list(const YAML::Node &node, const QString &where);
-    QString text(const YAML::Node &node, const QString &where);
-    QString name(const YAML::Node &node, const QString &where);
-    qint64 integer(const YAML::Node &node, const QString &where, qint64 min, qint64 max);
-    double number(const YAML::Node &node, const QString &where);
-    bool boolean(const YAML::Node &node, const QString &where);
+    void keys(const YamlNode &map, std::initializer_list<const char *> allowed, const QString &where);
+    YamlNode require(const YamlNode &map, const char *key, const QString &where);
+    void expectMap(const YamlNode &node, const QString &where);
+    YamlNode list(const YamlNode &node, const QString &where);
+    QString text(const YamlNode &node, const QString &where);
+    QString name(const YamlNode &node, const QString &where);
+    qint64 integer(const YamlNode &node, const QString &where, qint64 min, qint64 max);
+    double number(const YamlNode &node, const QString &where);
+    bool boolean(const YamlNode &node, const QString &where);
     template<typename T>
-    T choice(const YAML::Node &node, const QString &where, std::initializer_list<Named<T>> choices);
-    QVariant value(const YAML::Node &node, FieldType type, const QString &where);
+    T choice(const YamlNode &node, const QString &where, std::initializer_list<Named<T>> choices);
+    QVariant value(const YamlNode &node, FieldType type, const QString &where);
 
     // Parts of the file.
-    void readTables(const YAML::Node &node);
-    void readFormulas(const YAML::Node &node);
-    void readLinks(const YAML::Node &node);
-    void readGroups(const YAML::Node &node);
-    QList<SortField> readSort(const YAML::Node &node, const QString &where, bool checkReferences);
-    void readParameters(const YAML::Node &node);
-    void readSections(const YAML::Node &node);
-    ReportObject readObject(const YAML::Node &node, const QString &where, QList<ReportGraph> *graphs);
-    ReportGraph readGraph(const YAML::Node &node, const QString &where);
-    GraphAxis readAxis(const YAML::Node &node, const QString &where);
-    GraphFont readFont(const YAML::Node &node, const QString &where);
-    void readSavedData(const YAML::Node &node);
+    void readTables(const YamlNode &node);
+    void readFormulas(const YamlNode &node);
+    void readLinks(const YamlNode &node);
+    void readGroups(const YamlNode &node);
+    QList<SortField> readSort(const YamlNode &node, const QString &where, bool checkReferences);
+    void readParameters(const YamlNode &node);
+    void readSections(const YamlNode &node);
+    ReportObject readObject(const YamlNode &node, const QString &where, QList<ReportGraph> *graphs);
+    ReportGraph readGraph(const YamlNode &node, const QString &where);
+    GraphAxis readAxis(const YamlNode &node, const QString &where);
+    GraphFont readFont(const YamlNode &node, const QString &where);
+    void readSavedData(const YamlNode &node);
 
     // References.
-    int tableRef(const YAML::Node &node, const QString &table, const QString &where);
-    void fieldRef(const YAML::Node &node, const QString &ref, const QString &where, QString *table, QString *field);
-    void formulaRef(const YAML::Node &node, const QString &name, const QString &where);
-    void bracedRef(const YAML::Node &node, const QString &ref, const QString &where);
+    int tableRef(const YamlNode &node, const QString &table, const QString &where);
+    void fieldRef(const YamlNode &node, const QString &ref, const QString &where, QString *table, QString *field);
+    void formulaRef(const YamlNode &node, const QString &name, const QString &where);
+    void bracedRef(const YamlNode &node, const QString &ref, const QString &where);
 
     QString m_fileName;
     ReportDefinition m_def;
 };
 
-void Reader::expectMap(const YAML::Node &node, const QString &where)
+void Reader::expectMap(const YamlNode &node, const QString &where)
 {
     if (!node.IsMap())
         fail(node, QStringLiteral("%1: expected a mapping of keys, found %2").arg(where, kindName(node)));
 }
 
-void Reader::keys(const YAML::Node &map, std::initializer_list<const char *> allowed, const QString &where)
+void Reader::keys(const YamlNode &map, std::initializer_list<const char *> allowed, const QString &where)
 {
     expectMap(map, where);
     QHash<QString, int> seen;
@@ -156,29 +156,29 @@ void Reader::keys(const YAML::Node &map, std::initializer_list<const char *> all
     }
 }
 
-YAML::Node Reader::require(const YAML::Node &map, const char *key, const QString &where)
+YamlNode Reader::require(const YamlNode &map, const char *key, const QString &where)
 {
-    const YAML::Node node = map[key];
+    const YamlNode node = map[key];
     if (!node)
         fail(map, QStringLiteral("%1: missing key %2").arg(where, quoted(QString::fromLatin1(key))));
     return node;
 }
 
-YAML::Node Reader::list(const YAML::Node &node, const QString &where)
+YamlNode Reader::list(const YamlNode &node, const QString &where)
 {
     if (!node.IsSequence() && !node.IsNull())
         fail(node, QStringLiteral("%1: expected a list, found %2").arg(where, kindName(node)));
     return node;
 }
 
-QString Reader::text(const YAML::Node &node, const QString &where)
+QString Reader::text(const YamlNode &node, const QString &where)
 {
     if (!node.IsScalar())
         fail(node, QStringLiteral("%1: expected a text, found %2").arg(where, kindName(node)));
     return QString::fromStdString(node.Scalar());
 }
 
-QString Reader::name(const YAML::Node &node, const QString &where)
+QString Reader::name(const YamlNode &node, const QString &where)
 {
     const QString n = text(node, where);
     if (n.trimmed().isEmpty() || n.trimmed() != n)
@@ -186,7 +186,7 @@ QString Reader::name(const YAML::Node &node, const QString &where)
     return n;
 }
 
-qint64 Reader::integer(const YAML::Node &node, const QString &where, qint64 min, qint64 max)
+qint64 Reader::integer(const YamlNode &node, const QString &where, qint64 min, qint64 max)
 {
     bool ok = node.IsScalar();
     const qint64 v = ok ? QString::fromStdString(node.Scalar()).toLongLong(&ok) : 0;
@@ -199,7 +199,7 @@ qint64 Reader::integer(const YAML::Node &node, const QString &where, qint64 min,
     return v;
 }
 
-double Reader::number(const YAML::Node &node, const QString &where)
+double Reader::number(const YamlNode &node, const QString &where)
 {
     bool ok = node.IsScalar();
     const double v = ok ? QString::fromStdString(node.Scalar()).toDouble(&ok) : 0;
@@ -208,7 +208,7 @@ double Reader::number(const YAML::Node &node, const QString &where)
     return v;
 }
 
-bool Reader::boolean(const YAML::Node &node, const QString &where)
+bool Reader::boolean(const YamlNode &node, const QString &where)
 {
     const QString v = node.IsScalar() ? QString::fromStdString(node.Scalar()).toLower() : QString();
     if (v == QLatin1String("true") || v == QLatin1String("yes"))
@@ -219,7 +219,7 @@ bool Reader::boolean(const YAML::Node &node, const QString &where)
 }
 
 template<typename T>
-T Reader::choice(const YAML::Node &node, const QString &where, std::initializer_list<Named<T>> choices)
+T Reader::choice(const YamlNode &node, const QString &where, std::initializer_list<Named<T>> choices)
 {
     const QString v = node.IsScalar() ? QString::fromStdString(node.Scalar()) : QString();
     QStringList names;
@@ -231,7 +231,7 @@ T Reader::choice(const YAML::Node &node, const QString &where, std::initializer_
     fail(node, QStringLiteral("%1: expected one of %2, found %3").arg(where, names.join(QStringLiteral(", ")), kindName(node)));
 }
 
-QVariant Reader::value(const YAML::Node &node, FieldType type, const QString &where)
+QVariant Reader::value(const YamlNode &node, FieldType type, const QString &where)
 {
     if (node.IsNull())
         return {};
@@ -273,7 +273,7 @@ const std::initializer_list<Named<FieldType>> fieldTypes = {
 const std::initializer_list<Named<SortDirection>> directions = {
     {"ascending", SortDirection::Ascending}, {"descending", SortDirection::Descending}};
 
-ReportDefinition Reader::read(const YAML::Node &root)
+ReportDefinition Reader::read(const YamlNode &root)
 {
     if (root.IsNull())
         throw Failure{1, 1, QStringLiteral("the file is empty; expected a mapping of report keys starting with \"format: 1\"")};
@@ -282,16 +282,16 @@ ReportDefinition Reader::read(const YAML::Node &root)
          QStringLiteral("report"));
     integer(require(root, "format", QStringLiteral("report")), QStringLiteral("format"), 1, 1);
     m_def.fileName = m_fileName;
-    if (const YAML::Node n = root["title"])
+    if (const YamlNode n = root["title"])
         m_def.title = text(n, QStringLiteral("title"));
-    if (const YAML::Node n = root["description"])
+    if (const YamlNode n = root["description"])
         m_def.description = withCrLf(text(n, QStringLiteral("description")));
     readTables(root["tables"]);
     readFormulas(root["formulas"]);
     readLinks(root["links"]);
-    if (const YAML::Node n = root["recordSelection"])
+    if (const YamlNode n = root["recordSelection"])
         m_def.recordSelection = withCrLf(text(n, QStringLiteral("recordSelection")));
-    if (const YAML::Node n = root["groupSelection"])
+    if (const YamlNode n = root["groupSelection"])
         m_def.groupSelection = withCrLf(text(n, QStringLiteral("groupSelection")));
     readGroups(root["groups"]);
     m_def.sortFields = readSort(root["sort"], QStringLiteral("sort"), true);
@@ -302,12 +302,12 @@ ReportDefinition Reader::read(const YAML::Node &root)
     return std::move(m_def);
 }
 
-void Reader::readTables(const YAML::Node &node)
+void Reader::readTables(const YamlNode &node)
 {
     if (!node)
         return;
     NameSet names(QStringLiteral("table"));
-    for (const YAML::Node &t : list(node, QStringLiteral("tables"))) {
+    for (const YamlNode &t : list(node, QStringLiteral("tables"))) {
         keys(t, {"name", "file", "connection", "table", "query", "logon", "session", "fields"}, QStringLiteral("table"));
         ReportTable table;
         table.name = name(require(t, "name", QStringLiteral("table")), QStringLiteral("table name"));
@@ -316,7 +316,7 @@ void Reader::readTables(const YAML::Node &node)
         if (table.name.contains(QLatin1Char('.')) || table.name.contains(QLatin1Char('{')) || table.name.contains(QLatin1Char('}')))
             fail(t["name"], QStringLiteral("%1: expected a name without \".\", \"{\" or \"}\"").arg(where));
         TableLocation &loc = table.location;
-        const YAML::Node file = t["file"], connection = t["connection"];
+        const YamlNode file = t["file"], connection = t["connection"];
         if (bool(file) == bool(connection))
             fail(t, QStringLiteral("%1: expected exactly one of the keys \"file\" and \"connection\"").arg(where));
         if (file) {
@@ -330,24 +330,24 @@ void Reader::readTables(const YAML::Node &node)
             keys(connection, {"driver", "host", "port", "database", "user", "options"}, cw);
             loc.kind = TableLocation::Kind::Connection;
             loc.driver = name(require(connection, "driver", cw), cw + QStringLiteral(" driver"));
-            if (const YAML::Node n = connection["host"])
+            if (const YamlNode n = connection["host"])
                 loc.host = text(n, cw + QStringLiteral(" host"));
-            if (const YAML::Node n = connection["port"])
+            if (const YamlNode n = connection["port"])
                 loc.port = int(integer(n, cw + QStringLiteral(" port"), 1, 65535));
             loc.database = text(require(connection, "database", cw), cw + QStringLiteral(" database"));
-            if (const YAML::Node n = connection["user"])
+            if (const YamlNode n = connection["user"])
                 loc.user = text(n, cw + QStringLiteral(" user"));
-            if (const YAML::Node n = connection["options"])
+            if (const YamlNode n = connection["options"])
                 loc.options = text(n, cw + QStringLiteral(" options"));
         }
-        const YAML::Node tableName = t["table"], query = t["query"];
+        const YamlNode tableName = t["table"], query = t["query"];
         if (bool(tableName) == bool(query))
             fail(t, QStringLiteral("%1: expected exactly one of the keys \"table\" and \"query\"").arg(where));
         if (tableName)
             loc.table = name(tableName, where + QStringLiteral(" table"));
         else
             loc.query = withCrLf(text(query, where + QStringLiteral(" query")));
-        if (const YAML::Node n = t["logon"]) {
+        if (const YamlNode n = t["logon"]) {
             const QString lw = where + QStringLiteral(" logon");
             keys(n, {"server", "database", "user", "password"}, lw);
             if (n["server"]) table.logon.server = text(n["server"], lw + QStringLiteral(" server"));
@@ -355,14 +355,14 @@ void Reader::readTables(const YAML::Node &node)
             if (n["user"]) table.logon.user = text(n["user"], lw + QStringLiteral(" user"));
             if (n["password"]) table.logon.password = text(n["password"], lw + QStringLiteral(" password"));
         }
-        if (const YAML::Node n = t["session"]) {
+        if (const YamlNode n = t["session"]) {
             const QString sw = where + QStringLiteral(" session");
             keys(n, {"user", "password"}, sw);
             if (n["user"]) table.session.user = text(n["user"], sw + QStringLiteral(" user"));
             if (n["password"]) table.session.password = text(n["password"], sw + QStringLiteral(" password"));
         }
         NameSet fieldNames(QStringLiteral("field"));
-        for (const YAML::Node &f : list(require(t, "fields", where), where + QStringLiteral(" fields"))) {
+        for (const YamlNode &f : list(require(t, "fields", where), where + QStringLiteral(" fields"))) {
             keys(f, {"name", "type"}, where + QStringLiteral(" field"));
             TableField field;
             field.name = name(require(f, "name", where + QStringLiteral(" field")), where + QStringLiteral(" field name"));
@@ -377,24 +377,24 @@ void Reader::readTables(const YAML::Node &node)
     }
 }
 
-void Reader::readFormulas(const YAML::Node &node)
+void Reader::readFormulas(const YamlNode &node)
 {
     if (!node)
         return;
     NameSet names(QStringLiteral("formula"));
-    for (const YAML::Node &f : list(node, QStringLiteral("formulas"))) {
+    for (const YamlNode &f : list(node, QStringLiteral("formulas"))) {
         keys(f, {"name", "text"}, QStringLiteral("formula"));
         ReportFormula formula;
         formula.name = name(require(f, "name", QStringLiteral("formula")), QStringLiteral("formula name"));
         names.add(f["name"], formula.name);
         const QString where = QStringLiteral("formula ") + quoted(formula.name);
-        const YAML::Node t = require(f, "text", where);
+        const YamlNode t = require(f, "text", where);
         formula.text = t.IsNull() ? QString() : withCrLf(text(t, where + QStringLiteral(" text")));
         m_def.formulas << formula;
     }
 }
 
-int Reader::tableRef(const YAML::Node &node, const QString &table, const QString &where)
+int Reader::tableRef(const YamlNode &node, const QString &table, const QString &where)
 {
     const int i = m_def.tableIndex(table);
     if (i < 0)
@@ -402,7 +402,7 @@ int Reader::tableRef(const YAML::Node &node, const QString &table, const QString
     return i;
 }
 
-void Reader::fieldRef(const YAML::Node &node, const QString &ref, const QString &where, QString *table, QString *field)
+void Reader::fieldRef(const YamlNode &node, const QString &ref, const QString &where, QString *table, QString *field)
 {
     const qsizetype dot = ref.indexOf(QLatin1Char('.'));
     if (dot <= 0 || dot == ref.size() - 1)
@@ -414,13 +414,13 @@ void Reader::fieldRef(const YAML::Node &node, const QString &ref, const QString 
         fail(node, QStringLiteral("%1: table %2 has no field %3").arg(where, quoted(*table), quoted(*field)));
 }
 
-void Reader::formulaRef(const YAML::Node &node, const QString &name, const QString &where)
+void Reader::formulaRef(const YamlNode &node, const QString &name, const QString &where)
 {
     if (m_def.formulaIndex(name) < 0)
         fail(node, QStringLiteral("%1: unknown formula %2; expected one of the report's formulas").arg(where, quoted(name)));
 }
 
-void Reader::bracedRef(const YAML::Node &node, const QString &ref, const QString &where)
+void Reader::bracedRef(const YamlNode &node, const QString &ref, const QString &where)
 {
     if (ref.size() > 3 && ref.startsWith(QLatin1String("{@")) && ref.endsWith(QLatin1Char('}'))) {
         formulaRef(node, ref.mid(2, ref.size() - 3), where);
@@ -434,32 +434,32 @@ void Reader::bracedRef(const YAML::Node &node, const QString &ref, const QString
     fail(node, QStringLiteral("%1: expected a field {Table.Field} or formula {@Name}, found %2").arg(where, quoted(ref)));
 }
 
-void Reader::readLinks(const YAML::Node &node)
+void Reader::readLinks(const YamlNode &node)
 {
     if (!node)
         return;
-    for (const YAML::Node &l : list(node, QStringLiteral("links"))) {
+    for (const YamlNode &l : list(node, QStringLiteral("links"))) {
         const QString where = QStringLiteral("link");
         keys(l, {"from", "to", "join"}, where);
         TableLink link;
-        const YAML::Node from = require(l, "from", where), to = require(l, "to", where);
+        const YamlNode from = require(l, "from", where), to = require(l, "to", where);
         fieldRef(from, text(from, QStringLiteral("link from")), QStringLiteral("link from"), &link.fromTable, &link.fromField);
         fieldRef(to, text(to, QStringLiteral("link to")), QStringLiteral("link to"), &link.toTable, &link.toField);
         if (link.fromTable.compare(link.toTable, Qt::CaseInsensitive) == 0)
             fail(to, QStringLiteral("link: expected two different tables"));
-        if (const YAML::Node j = l["join"])
+        if (const YamlNode j = l["join"])
             link.join = choice<TableLink::Join>(j, QStringLiteral("link join"),
                                                 {{"inner", TableLink::Join::Inner}, {"leftOuter", TableLink::Join::LeftOuter}});
         m_def.links << link;
     }
 }
 
-void Reader::readGroups(const YAML::Node &node)
+void Reader::readGroups(const YamlNode &node)
 {
     if (!node)
         return;
     NameSet names(QStringLiteral("group"));
-    for (const YAML::Node &g : list(node, QStringLiteral("groups"))) {
+    for (const YamlNode &g : list(node, QStringLiteral("groups"))) {
         keys(g, {"name", "field", "condition", "direction", "repeatHeader", "keepTogether", "order", "orderBy", "topN",
                  "discardOthers", "hierarchical", "instanceField", "parentField", "indent"},
              QStringLiteral("group"));
@@ -469,62 +469,62 @@ void Reader::readGroups(const YAML::Node &node)
         group.name = name(require(g, "name", QStringLiteral("group")), QStringLiteral("group name"));
         names.add(g["name"], group.name);
         const QString where = QStringLiteral("group ") + quoted(group.name);
-        const YAML::Node field = require(g, "field", where);
+        const YamlNode field = require(g, "field", where);
         group.field = text(field, where + QStringLiteral(" field"));
         if (group.field.size() > 511)
             fail(field, QStringLiteral("%1 field: expected at most 511 characters").arg(where));
         bracedRef(field, group.field, where + QStringLiteral(" field"));
-        if (const YAML::Node n = g["condition"]) group.condition = int(integer(n, where + QStringLiteral(" condition"), 0, 7));
-        if (const YAML::Node n = g["direction"]) group.direction = choice(n, where + QStringLiteral(" direction"), directions);
-        if (const YAML::Node n = g["repeatHeader"]) group.repeatHeader = boolean(n, where + QStringLiteral(" repeatHeader"));
-        if (const YAML::Node n = g["keepTogether"]) group.keepTogether = boolean(n, where + QStringLiteral(" keepTogether"));
-        if (const YAML::Node n = g["order"])
+        if (const YamlNode n = g["condition"]) group.condition = int(integer(n, where + QStringLiteral(" condition"), 0, 7));
+        if (const YamlNode n = g["direction"]) group.direction = choice(n, where + QStringLiteral(" direction"), directions);
+        if (const YamlNode n = g["repeatHeader"]) group.repeatHeader = boolean(n, where + QStringLiteral(" repeatHeader"));
+        if (const YamlNode n = g["keepTogether"]) group.keepTogether = boolean(n, where + QStringLiteral(" keepTogether"));
+        if (const YamlNode n = g["order"])
             group.order = choice<ReportGroup::Order>(n, where + QStringLiteral(" order"),
                                                      {{"none", ReportGroup::Order::None}, {"sort", ReportGroup::Order::Sort},
                                                       {"topN", ReportGroup::Order::TopN}, {"bottomN", ReportGroup::Order::BottomN}});
-        if (const YAML::Node n = g["orderBy"]) group.orderBy = text(n, where + QStringLiteral(" orderBy"));
+        if (const YamlNode n = g["orderBy"]) group.orderBy = text(n, where + QStringLiteral(" orderBy"));
         if (group.orderBy.size() > 511)
             fail(g["orderBy"], QStringLiteral("%1 orderBy: expected at most 511 characters").arg(where));
         if (group.order != ReportGroup::Order::None && group.orderBy.isEmpty())
             fail(g, QStringLiteral("%1: missing key \"orderBy\" (the summary that orders the groups)").arg(where));
-        if (const YAML::Node n = g["topN"]) group.topN = int(integer(n, where + QStringLiteral(" topN"), 0, 999));
-        if (const YAML::Node n = g["discardOthers"]) group.discardOthers = boolean(n, where + QStringLiteral(" discardOthers"));
-        if (const YAML::Node n = g["hierarchical"]) group.hierarchical = boolean(n, where + QStringLiteral(" hierarchical"));
-        if (const YAML::Node n = g["instanceField"]) group.instanceField = text(n, where + QStringLiteral(" instanceField"));
-        if (const YAML::Node n = g["parentField"]) group.parentField = text(n, where + QStringLiteral(" parentField"));
-        if (const YAML::Node n = g["indent"]) group.indent = int(integer(n, where + QStringLiteral(" indent"), 0, 10000));
+        if (const YamlNode n = g["topN"]) group.topN = int(integer(n, where + QStringLiteral(" topN"), 0, 999));
+        if (const YamlNode n = g["discardOthers"]) group.discardOthers = boolean(n, where + QStringLiteral(" discardOthers"));
+        if (const YamlNode n = g["hierarchical"]) group.hierarchical = boolean(n, where + QStringLiteral(" hierarchical"));
+        if (const YamlNode n = g["instanceField"]) group.instanceField = text(n, where + QStringLiteral(" instanceField"));
+        if (const YamlNode n = g["parentField"]) group.parentField = text(n, where + QStringLiteral(" parentField"));
+        if (const YamlNode n = g["indent"]) group.indent = int(integer(n, where + QStringLiteral(" indent"), 0, 10000));
         m_def.groups << group;
     }
 }
 
-QList<SortField> Reader::readSort(const YAML::Node &node, const QString &where, bool checkReferences)
+QList<SortField> Reader::readSort(const YamlNode &node, const QString &where, bool checkReferences)
 {
     QList<SortField> fields;
     if (!node)
         return fields;
-    for (const YAML::Node &s : list(node, where)) {
+    for (const YamlNode &s : list(node, where)) {
         keys(s, {"field", "direction"}, where);
         SortField f;
-        const YAML::Node field = require(s, "field", where);
+        const YamlNode field = require(s, "field", where);
         f.field = text(field, where + QStringLiteral(" field"));
         if (checkReferences)
             bracedRef(field, f.field, where + QStringLiteral(" field"));
         else if (f.field.trimmed().isEmpty())
             fail(field, QStringLiteral("%1 field: expected a summary").arg(where));
-        if (const YAML::Node d = s["direction"])
+        if (const YamlNode d = s["direction"])
             f.direction = choice(d, where + QStringLiteral(" direction"), directions);
         fields << f;
     }
     return fields;
 }
 
-void Reader::readParameters(const YAML::Node &node)
+void Reader::readParameters(const YamlNode &node)
 {
     if (!node)
         return;
     using P = ReportParameter;
     NameSet names(QStringLiteral("parameter"));
-    for (const YAML::Node &p : list(node, QStringLiteral("parameters"))) {
+    for (const YamlNode &p : list(node, QStringLiteral("parameters"))) {
         keys(p, {"name", "prompt", "type", "kind", "default", "current", "values", "required", "min", "max", "editMask",
                  "hidden", "allowNull", "allowEditing", "multiple", "group", "exclusiveGroup", "reportName", "pickList"},
              QStringLiteral("parameter"));
@@ -533,7 +533,7 @@ void Reader::readParameters(const YAML::Node &node)
         names.add(p["name"], param.name);
         const QString where = QStringLiteral("parameter ") + quoted(param.name);
         const auto w = [&](const char *key) { return where + QLatin1Char(' ') + QLatin1String(key); };
-        if (const YAML::Node n = p["prompt"]) {
+        if (const YamlNode n = p["prompt"]) {
             param.prompt = withCrLf(text(n, w("prompt")));
             if (param.prompt.size() > 255)
                 fail(n, QStringLiteral("%1: expected at most 255 characters").arg(w("prompt")));
@@ -546,23 +546,23 @@ void Reader::readParameters(const YAML::Node &node)
         static const FieldType asField[] = {FieldType::Number, FieldType::Currency, FieldType::Boolean, FieldType::Date,
                                             FieldType::String, FieldType::DateTime, FieldType::Time};
         const FieldType valueType = asField[int(param.type)];
-        const auto typedValue = [&](const YAML::Node &n, const QString &vw) {
+        const auto typedValue = [&](const YamlNode &n, const QString &vw) {
             if (n.IsNull())
                 fail(n, QStringLiteral("%1: expected a value, found nothing").arg(vw));
             return value(n, valueType, vw);
         };
-        if (const YAML::Node n = p["kind"])
+        if (const YamlNode n = p["kind"])
             param.kind = choice<P::ValueKind>(n, w("kind"), {{"discrete", P::ValueKind::Discrete}, {"range", P::ValueKind::Range},
                                                              {"discreteAndRange", P::ValueKind::DiscreteAndRange}});
-        if (const YAML::Node n = p["default"]) param.defaultValue = typedValue(n, w("default"));
-        if (const YAML::Node n = p["current"]) param.currentValue = typedValue(n, w("current"));
-        if (const YAML::Node values = p["values"]) {
-            for (const YAML::Node &v : list(values, w("values"))) {
+        if (const YamlNode n = p["default"]) param.defaultValue = typedValue(n, w("default"));
+        if (const YamlNode n = p["current"]) param.currentValue = typedValue(n, w("current"));
+        if (const YamlNode values = p["values"]) {
+            for (const YamlNode &v : list(values, w("values"))) {
                 ParameterValue pv;
                 if (v.IsMap()) {
                     keys(v, {"value", "description"}, w("values"));
                     pv.value = typedValue(require(v, "value", w("values")), w("value"));
-                    if (const YAML::Node d = v["description"])
+                    if (const YamlNode d = v["description"])
                         pv.description = text(d, w("value description"));
                 } else {
                     pv.value = typedValue(v, w("value"));
@@ -570,24 +570,24 @@ void Reader::readParameters(const YAML::Node &node)
                 param.defaults << pv;
             }
         }
-        if (const YAML::Node n = p["required"]) param.needsCurrentValue = boolean(n, w("required"));
-        if (const YAML::Node n = p["min"]) { param.limited = true; param.minimum = number(n, w("min")); }
-        if (const YAML::Node n = p["max"]) { param.limited = true; param.maximum = number(n, w("max")); }
+        if (const YamlNode n = p["required"]) param.needsCurrentValue = boolean(n, w("required"));
+        if (const YamlNode n = p["min"]) { param.limited = true; param.minimum = number(n, w("min")); }
+        if (const YamlNode n = p["max"]) { param.limited = true; param.maximum = number(n, w("max")); }
         if (p["min"] && p["max"] && param.minimum > param.maximum)
             fail(p["max"], QStringLiteral("%1: expected a maximum not below the minimum").arg(w("max")));
-        if (const YAML::Node n = p["editMask"]) param.editMask = text(n, w("editMask"));
-        if (const YAML::Node n = p["hidden"]) param.hidden = boolean(n, w("hidden"));
-        if (const YAML::Node n = p["allowNull"]) param.allowsNull = boolean(n, w("allowNull"));
-        if (const YAML::Node n = p["allowEditing"]) param.allowsEditing = boolean(n, w("allowEditing"));
-        if (const YAML::Node n = p["multiple"]) param.allowsMultiple = boolean(n, w("multiple"));
-        if (const YAML::Node n = p["group"]) { param.partOfGroup = true; param.groupNumber = int(integer(n, w("group"), 0, 32767)); }
-        if (const YAML::Node n = p["exclusiveGroup"]) param.mutuallyExclusiveGroup = boolean(n, w("exclusiveGroup"));
-        if (const YAML::Node n = p["reportName"]) param.reportName = text(n, w("reportName"));
-        if (const YAML::Node pl = p["pickList"]) {
+        if (const YamlNode n = p["editMask"]) param.editMask = text(n, w("editMask"));
+        if (const YamlNode n = p["hidden"]) param.hidden = boolean(n, w("hidden"));
+        if (const YamlNode n = p["allowNull"]) param.allowsNull = boolean(n, w("allowNull"));
+        if (const YamlNode n = p["allowEditing"]) param.allowsEditing = boolean(n, w("allowEditing"));
+        if (const YamlNode n = p["multiple"]) param.allowsMultiple = boolean(n, w("multiple"));
+        if (const YamlNode n = p["group"]) { param.partOfGroup = true; param.groupNumber = int(integer(n, w("group"), 0, 32767)); }
+        if (const YamlNode n = p["exclusiveGroup"]) param.mutuallyExclusiveGroup = boolean(n, w("exclusiveGroup"));
+        if (const YamlNode n = p["reportName"]) param.reportName = text(n, w("reportName"));
+        if (const YamlNode pl = p["pickList"]) {
             keys(pl, {"showDescriptionsOnly", "sort", "sortOnDescriptions"}, w("pickList"));
-            if (const YAML::Node n = pl["showDescriptionsOnly"]) param.showDescriptionsOnly = boolean(n, w("pickList showDescriptionsOnly"));
-            if (const YAML::Node n = pl["sortOnDescriptions"]) param.sortOnDescriptions = boolean(n, w("pickList sortOnDescriptions"));
-            if (const YAML::Node n = pl["sort"])
+            if (const YamlNode n = pl["showDescriptionsOnly"]) param.showDescriptionsOnly = boolean(n, w("pickList showDescriptionsOnly"));
+            if (const YamlNode n = pl["sortOnDescriptions"]) param.sortOnDescriptions = boolean(n, w("pickList sortOnDescriptions"));
+            if (const YamlNode n = pl["sort"])
                 param.pickListSort = choice<P::PickListSort>(
                     n, w("pickList sort"),
                     {{"none", P::PickListSort::None}, {"alphaAscending", P::PickListSort::AlphaAscending},
@@ -598,45 +598,45 @@ void Reader::readParameters(const YAML::Node &node)
     }
 }
 
-GraphAxis Reader::readAxis(const YAML::Node &node, const QString &where)
+GraphAxis Reader::readAxis(const YamlNode &node, const QString &where)
 {
     keys(node, {"gridLines", "min", "max", "numberFormat", "autoRange", "divisions", "autoScale"}, where);
     GraphAxis axis;
-    if (const YAML::Node n = node["gridLines"])
+    if (const YamlNode n = node["gridLines"])
         axis.gridLines = choice<int>(n, where + QStringLiteral(" gridLines"), {{"none", 0}, {"minor", 1}, {"major", 2}, {"both", 3}});
-    if (const YAML::Node n = node["min"]) axis.min = number(n, where + QStringLiteral(" min"));
-    if (const YAML::Node n = node["max"]) axis.max = number(n, where + QStringLiteral(" max"));
-    if (const YAML::Node n = node["numberFormat"]) axis.numberFormat = int(integer(n, where + QStringLiteral(" numberFormat"), 0, 7));
-    if (const YAML::Node n = node["autoRange"]) axis.autoRange = boolean(n, where + QStringLiteral(" autoRange"));
-    if (const YAML::Node n = node["divisions"]) {
+    if (const YamlNode n = node["min"]) axis.min = number(n, where + QStringLiteral(" min"));
+    if (const YamlNode n = node["max"]) axis.max = number(n, where + QStringLiteral(" max"));
+    if (const YamlNode n = node["numberFormat"]) axis.numberFormat = int(integer(n, where + QStringLiteral(" numberFormat"), 0, 7));
+    if (const YamlNode n = node["autoRange"]) axis.autoRange = boolean(n, where + QStringLiteral(" autoRange"));
+    if (const YamlNode n = node["divisions"]) {
         axis.manualDivision = true;
         axis.divisions = int(integer(n, where + QStringLiteral(" divisions"), 1, 1000000));
     }
-    if (const YAML::Node n = node["autoScale"]) axis.autoScale = boolean(n, where + QStringLiteral(" autoScale"));
+    if (const YamlNode n = node["autoScale"]) axis.autoScale = boolean(n, where + QStringLiteral(" autoScale"));
     return axis;
 }
 
-GraphFont Reader::readFont(const YAML::Node &node, const QString &where)
+GraphFont Reader::readFont(const YamlNode &node, const QString &where)
 {
     keys(node, {"face", "size", "bold", "italic", "underline", "strikeOut", "colour", "pitch", "charset"}, where);
     GraphFont font;
-    if (const YAML::Node n = node["face"]) {
+    if (const YamlNode n = node["face"]) {
         font.face = text(n, where + QStringLiteral(" face"));
         if (font.face.size() > 63)
             fail(n, QStringLiteral("%1 face: expected at most 63 characters").arg(where));
     }
-    if (const YAML::Node n = node["size"]) font.pointSize = int(integer(n, where + QStringLiteral(" size"), 1, 1638));
-    if (const YAML::Node n = node["bold"]) font.weight = boolean(n, where + QStringLiteral(" bold")) ? 700 : 400;
-    if (const YAML::Node n = node["italic"]) font.italic = boolean(n, where + QStringLiteral(" italic"));
-    if (const YAML::Node n = node["underline"]) font.underline = boolean(n, where + QStringLiteral(" underline"));
-    if (const YAML::Node n = node["strikeOut"]) font.strikeOut = boolean(n, where + QStringLiteral(" strikeOut"));
-    if (const YAML::Node n = node["colour"]) font.colour = int(integer(n, where + QStringLiteral(" colour"), 0, 0xFFFFFF));
-    if (const YAML::Node n = node["pitch"]) font.pitch = int(integer(n, where + QStringLiteral(" pitch"), 0, 255));
-    if (const YAML::Node n = node["charset"]) font.charset = int(integer(n, where + QStringLiteral(" charset"), 0, 255));
+    if (const YamlNode n = node["size"]) font.pointSize = int(integer(n, where + QStringLiteral(" size"), 1, 1638));
+    if (const YamlNode n = node["bold"]) font.weight = boolean(n, where + QStringLiteral(" bold")) ? 700 : 400;
+    if (const YamlNode n = node["italic"]) font.italic = boolean(n, where + QStringLiteral(" italic"));
+    if (const YamlNode n = node["underline"]) font.underline = boolean(n, where + QStringLiteral(" underline"));
+    if (const YamlNode n = node["strikeOut"]) font.strikeOut = boolean(n, where + QStringLiteral(" strikeOut"));
+    if (const YamlNode n = node["colour"]) font.colour = int(integer(n, where + QStringLiteral(" colour"), 0, 0xFFFFFF));
+    if (const YamlNode n = node["pitch"]) font.pitch = int(integer(n, where + QStringLiteral(" pitch"), 0, 255));
+    if (const YamlNode n = node["charset"]) font.charset = int(integer(n, where + QStringLiteral(" charset"), 0, 255));
     return font;
 }
 
-ReportGraph Reader::readGraph(const YAML::Node &node, const QString &where)
+ReportGraph Reader::readGraph(const YamlNode &node, const QString &where)
 {
     keys(node, {"type", "subtype", "options", "axes", "texts", "fonts", "on", "values"}, where);
     ReportGraph graph;
@@ -649,7 +649,7 @@ ReportGraph Reader::readGraph(const YAML::Node &node, const QString &where)
         {8, {80, 81, 82}},           {9, {90, 91}},                 {10, {100, 101}}};
     const QList<int> allowed = subtypes.value(graph.type);
     graph.subtype = allowed.first();
-    if (const YAML::Node n = node["subtype"]) {
+    if (const YamlNode n = node["subtype"]) {
         graph.subtype = int(integer(n, where + QStringLiteral(" subtype"), 0, 101));
         if (!allowed.contains(graph.subtype)) {
             QStringList codes;
@@ -658,7 +658,7 @@ ReportGraph Reader::readGraph(const YAML::Node &node, const QString &where)
             fail(n, QStringLiteral("%1 subtype: expected one of %2 for this type").arg(where, codes.join(QStringLiteral(", "))));
         }
     }
-    if (const YAML::Node o = node["options"]) {
+    if (const YamlNode o = node["options"]) {
         struct Option { const char *key; qint64 min, max; bool isBool; };
         static const Option options[13] = {
             {"blackAndWhite", 0, 1, true}, {"showLegend", 0, 1, true},     {"legendPosition", -1, 5, false},
@@ -670,77 +670,77 @@ ReportGraph Reader::readGraph(const YAML::Node &node, const QString &where)
                  "markerSize", "markerShape", "dataPoints", "dataValueFormat", "viewingAngle", "legendLayout"},
              where + QStringLiteral(" options"));
         for (int i = 0; i < 13; ++i) {
-            const YAML::Node n = o[options[i].key];
+            const YamlNode n = o[options[i].key];
             if (!n)
                 continue;
             const QString ow = where + QStringLiteral(" options ") + QLatin1String(options[i].key);
             graph.options[i] = options[i].isBool ? int(boolean(n, ow)) : int(integer(n, ow, options[i].min, options[i].max));
         }
     }
-    if (const YAML::Node a = node["axes"]) {
+    if (const YamlNode a = node["axes"]) {
         const QString aw = where + QStringLiteral(" axes");
         keys(a, {"groupGridLines", "y", "y2", "series"}, aw);
-        if (const YAML::Node n = a["groupGridLines"])
+        if (const YamlNode n = a["groupGridLines"])
             graph.groupGridLines = choice<int>(n, aw + QStringLiteral(" groupGridLines"), {{"none", 0}, {"minor", 1}, {"major", 2}, {"both", 3}});
-        if (const YAML::Node n = a["y"]) graph.y = readAxis(n, aw + QStringLiteral(" y"));
-        if (const YAML::Node n = a["y2"]) graph.y2 = readAxis(n, aw + QStringLiteral(" y2"));
-        if (const YAML::Node n = a["series"]) graph.series = readAxis(n, aw + QStringLiteral(" series"));
+        if (const YamlNode n = a["y"]) graph.y = readAxis(n, aw + QStringLiteral(" y"));
+        if (const YamlNode n = a["y2"]) graph.y2 = readAxis(n, aw + QStringLiteral(" y2"));
+        if (const YamlNode n = a["series"]) graph.series = readAxis(n, aw + QStringLiteral(" series"));
     }
-    if (const YAML::Node t = node["texts"]) {
+    if (const YamlNode t = node["texts"]) {
         static const char *const textKeys[8] = {"title", "subtitle", "footnote", "seriesTitle", "groupsTitle", "xAxisTitle", "yAxisTitle", "zAxisTitle"};
         keys(t, {"title", "subtitle", "footnote", "seriesTitle", "groupsTitle", "xAxisTitle", "yAxisTitle", "zAxisTitle"},
              where + QStringLiteral(" texts"));
         for (int i = 0; i < 8; ++i)
-            if (const YAML::Node n = t[textKeys[i]]) {
+            if (const YamlNode n = t[textKeys[i]]) {
                 graph.texts[i] = text(n, where + QStringLiteral(" texts ") + QLatin1String(textKeys[i]));
                 if (graph.texts[i].size() > 2047)
                     fail(n, QStringLiteral("%1 texts: expected at most 2047 characters").arg(where));
             }
     }
-    if (const YAML::Node f = node["fonts"]) {
+    if (const YamlNode f = node["fonts"]) {
         static const char *const fontKeys[8] = {"title", "subtitle", "footnote", "groupsTitle", "dataTitle", "legend", "groupLabels", "dataLabels"};
         keys(f, {"title", "subtitle", "footnote", "groupsTitle", "dataTitle", "legend", "groupLabels", "dataLabels"},
              where + QStringLiteral(" fonts"));
         for (int i = 0; i < 8; ++i)
-            if (const YAML::Node n = f[fontKeys[i]])
+            if (const YamlNode n = f[fontKeys[i]])
                 graph.fonts[i] = readFont(n, where + QStringLiteral(" fonts ") + QLatin1String(fontKeys[i]));
     }
-    if (const YAML::Node n = node["on"]) {
+    if (const YamlNode n = node["on"]) {
         graph.on = text(n, where + QStringLiteral(" on"));
         bracedRef(n, graph.on, where + QStringLiteral(" on"));
     }
-    if (const YAML::Node v = node["values"])
-        for (const YAML::Node &n : list(v, where + QStringLiteral(" values")))
+    if (const YamlNode v = node["values"])
+        for (const YamlNode &n : list(v, where + QStringLiteral(" values")))
             graph.values << text(n, where + QStringLiteral(" value"));
     return graph;
 }
 
-ReportObject Reader::readObject(const YAML::Node &node, const QString &where, QList<ReportGraph> *graphs)
+ReportObject Reader::readObject(const YamlNode &node, const QString &where, QList<ReportGraph> *graphs)
 {
     using O = ReportObject;
     keys(node, {"type", "name", "x", "y", "width", "height", "align", "format", "text", "field", "formula", "function",
                 "group", "special", "graph"},
          where);
     O object;
-    const YAML::Node typeNode = require(node, "type", where);
+    const YamlNode typeNode = require(node, "type", where);
     object.kind = choice<O::Kind>(typeNode, where + QStringLiteral(" type"),
                                   {{"text", O::Kind::Text}, {"field", O::Kind::Field}, {"formula", O::Kind::Formula},
                                    {"summary", O::Kind::Summary}, {"special", O::Kind::Special}, {"graph", O::Kind::Graph}});
     QString ow = where;
-    if (const YAML::Node n = node["name"]) {
+    if (const YamlNode n = node["name"]) {
         object.name = name(n, where + QStringLiteral(" name"));
         ow += QLatin1Char(' ') + quoted(object.name);
     }
     object.rect.x = number(require(node, "x", ow), ow + QStringLiteral(" x"));
     object.rect.y = number(require(node, "y", ow), ow + QStringLiteral(" y"));
-    if (const YAML::Node n = node["width"]) object.rect.width = number(n, ow + QStringLiteral(" width"));
-    if (const YAML::Node n = node["height"]) object.rect.height = number(n, ow + QStringLiteral(" height"));
+    if (const YamlNode n = node["width"]) object.rect.width = number(n, ow + QStringLiteral(" width"));
+    if (const YamlNode n = node["height"]) object.rect.height = number(n, ow + QStringLiteral(" height"));
     if (object.rect.width < 0 || object.rect.height < 0)
         fail(node, QStringLiteral("%1: expected a width and height not below 0").arg(ow));
-    if (const YAML::Node n = node["align"])
+    if (const YamlNode n = node["align"])
         object.align = choice<O::Align>(n, ow + QStringLiteral(" align"),
                                         {{"left", O::Align::Left}, {"center", O::Align::Center}, {"right", O::Align::Right}});
-    if (const YAML::Node n = node["format"]) object.format = text(n, ow + QStringLiteral(" format"));
+    if (const YamlNode n = node["format"]) object.format = text(n, ow + QStringLiteral(" format"));
 
     // Which keys go with which type.
     const auto only = [&](std::initializer_list<const char *> wanted, std::initializer_list<const char *> required) {
@@ -787,7 +787,7 @@ ReportObject Reader::readObject(const YAML::Node &node, const QString &where, QL
             object.formula = text(node["formula"], ow + QStringLiteral(" formula"));
             formulaRef(node["formula"], object.formula, ow + QStringLiteral(" formula"));
         }
-        if (const YAML::Node n = node["group"]) {
+        if (const YamlNode n = node["group"]) {
             if (m_def.groups.isEmpty())
                 fail(n, QStringLiteral("%1 group: the report has no groups").arg(ow));
             object.group = int(integer(n, ow + QStringLiteral(" group"), 0, m_def.groups.size() - 1));
@@ -814,7 +814,7 @@ ReportObject Reader::readObject(const YAML::Node &node, const QString &where, QL
     return object;
 }
 
-void Reader::readSections(const YAML::Node &node)
+void Reader::readSections(const YamlNode &node)
 {
     struct Parsed
     {
@@ -826,13 +826,13 @@ void Reader::readSections(const YAML::Node &node)
     NameSet graphNames(QStringLiteral("graph"));
     const int groupCount = int(m_def.groups.size());
     if (node) {
-        for (const YAML::Node &s : list(node, QStringLiteral("sections"))) {
+        for (const YamlNode &s : list(node, QStringLiteral("sections"))) {
             keys(s, {"code", "name", "visible", "showArea", "newPageBefore", "newPageAfter", "keepTogether",
                      "suppressBlank", "height", "objects"},
                  QStringLiteral("section"));
             Parsed p;
             ReportSection &section = p.section;
-            const YAML::Node codeNode = require(s, "code", QStringLiteral("section"));
+            const YamlNode codeNode = require(s, "code", QStringLiteral("section"));
             section.code = int(integer(codeNode, QStringLiteral("section code"), 0, 32767));
             if (!isValidSectionCode(section.code, groupCount)) {
                 const int area = areaOfCode(section.code);
@@ -853,20 +853,20 @@ void Reader::readSections(const YAML::Node &node)
             codeLines.insert(section.code, codeNode.Mark().line + 1);
             codeColumns.insert(section.code, codeNode.Mark().column + 1);
             const QString where = QStringLiteral("section %1").arg(section.code);
-            if (const YAML::Node n = s["name"]) section.name = name(n, where + QStringLiteral(" name"));
-            if (const YAML::Node n = s["visible"]) section.visible = boolean(n, where + QStringLiteral(" visible"));
-            if (const YAML::Node n = s["showArea"]) section.showArea = boolean(n, where + QStringLiteral(" showArea"));
-            if (const YAML::Node n = s["newPageBefore"]) section.newPageBefore = boolean(n, where + QStringLiteral(" newPageBefore"));
-            if (const YAML::Node n = s["newPageAfter"]) section.newPageAfter = boolean(n, where + QStringLiteral(" newPageAfter"));
-            if (const YAML::Node n = s["keepTogether"]) section.keepTogether = boolean(n, where + QStringLiteral(" keepTogether"));
-            if (const YAML::Node n = s["suppressBlank"]) section.suppressBlank = boolean(n, where + QStringLiteral(" suppressBlank"));
-            if (const YAML::Node n = s["height"]) {
+            if (const YamlNode n = s["name"]) section.name = name(n, where + QStringLiteral(" name"));
+            if (const YamlNode n = s["visible"]) section.visible = boolean(n, where + QStringLiteral(" visible"));
+            if (const YamlNode n = s["showArea"]) section.showArea = boolean(n, where + QStringLiteral(" showArea"));
+            if (const YamlNode n = s["newPageBefore"]) section.newPageBefore = boolean(n, where + QStringLiteral(" newPageBefore"));
+            if (const YamlNode n = s["newPageAfter"]) section.newPageAfter = boolean(n, where + QStringLiteral(" newPageAfter"));
+            if (const YamlNode n = s["keepTogether"]) section.keepTogether = boolean(n, where + QStringLiteral(" keepTogether"));
+            if (const YamlNode n = s["suppressBlank"]) section.suppressBlank = boolean(n, where + QStringLiteral(" suppressBlank"));
+            if (const YamlNode n = s["height"]) {
                 section.height = number(n, where + QStringLiteral(" height"));
                 if (section.height < 0)
                     fail(n, QStringLiteral("%1 height: expected a number not below 0").arg(where));
             }
-            if (const YAML::Node objects = s["objects"])
-                for (const YAML::Node &o : list(objects, where + QStringLiteral(" objects"))) {
+            if (const YamlNode objects = s["objects"])
+                for (const YamlNode &o : list(objects, where + QStringLiteral(" objects"))) {
                     section.objects << readObject(o, where + QStringLiteral(" object"), &p.graphs);
                     if (section.objects.last().kind == ReportObject::Kind::Graph && !section.objects.last().name.isEmpty())
                         graphNames.add(o["name"], section.objects.last().name);
@@ -926,20 +926,20 @@ void Reader::readSections(const YAML::Node &node)
     }
 }
 
-void Reader::readSavedData(const YAML::Node &node)
+void Reader::readSavedData(const YamlNode &node)
 {
     if (!node)
         return;
     NameSet names(QStringLiteral("saved data table"));
-    for (const YAML::Node &d : list(node, QStringLiteral("savedData"))) {
+    for (const YamlNode &d : list(node, QStringLiteral("savedData"))) {
         keys(d, {"table", "rows"}, QStringLiteral("savedData"));
         SavedTableData data;
-        const YAML::Node tableNode = require(d, "table", QStringLiteral("savedData"));
+        const YamlNode tableNode = require(d, "table", QStringLiteral("savedData"));
         data.table = text(tableNode, QStringLiteral("savedData table"));
         const ReportTable &table = m_def.tables.at(tableRef(tableNode, data.table, QStringLiteral("savedData table")));
         names.add(tableNode, data.table);
         const QString where = QStringLiteral("saved data of table ") + quoted(table.name);
-        for (const YAML::Node &row : list(require(d, "rows", where), where + QStringLiteral(" rows"))) {
+        for (const YamlNode &row : list(require(d, "rows", where), where + QStringLiteral(" rows"))) {
             if (!row.IsSequence() || row.size() != std::size_t(table.fields.size()))
                 fail(row, QStringLiteral("%1: expected a row as a list of %2 values, one per field").arg(where).arg(table.fields.size()));
             QList<QVariant> values;
@@ -1000,15 +1000,15 @@ std::optional<ReportDefinition> parse(const std::string &text, const QString &fi
         return std::nullopt;
     };
     try {
-        const YAML::Node root = YAML::Load(text);
+        const YamlNode root = YamlDocument::parse(text);
         Reader reader(file);
         return reader.read(root);
     } catch (const Failure &f) {
         return refuse(f.line, f.column, f.message);
-    } catch (const YAML::Exception &e) {
-        const int line = e.mark.line < 0 ? 0 : e.mark.line + 1;
-        const int column = e.mark.line < 0 ? 0 : e.mark.column + 1;
-        return refuse(line, column, QStringLiteral("YAML syntax: %1").arg(QString::fromStdString(e.msg)));
+    } catch (const YamlError &e) {
+        const int line = e.mark().line < 0 ? 0 : e.mark().line + 1;
+        const int column = e.mark().line < 0 ? 0 : e.mark().column + 1;
+        return refuse(line, column, QStringLiteral("YAML syntax: %1").arg(QString::fromStdString(e.what())));
     } catch (const std::exception &e) {
         return refuse(0, 0, QStringLiteral("cannot be read: %1").arg(QString::fromLocal8Bit(e.what())));
     } catch (...) {

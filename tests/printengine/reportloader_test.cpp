@@ -175,11 +175,14 @@ TEST(ReportLoader, BrokenFilesAreRefusedWithPlace)
         {"empty", "", 1, 1, "the file is empty"},
         {"garbage", QByteArray("format: 1\ntitle: a\xff\xfe\x01"), 2, 9, "expected UTF-8 text"},
         {"nul", QByteArray("format: 1\n\0", 11), 2, 1, "expected UTF-8 text"},
-        {"syntax", "format: 1\ntitle: [a, b\n", 3, 1, "YAML syntax"},
-        {"tabs", "format: 1\ntables:\n\t- x\n", 3, 2, "YAML syntax"},
+        {"syntax", "format: 1\ntitle: [a, b\n", 3, 1,
+         "YAML syntax: did not find expected ',' or ']' (while parsing a flow sequence started at line 2, column 8)"},
+        {"tabs", "format: 1\ntables:\n\t- x\n", 3, 1, "YAML syntax: found a tab; expected spaces for indentation"},
+        {"reserved character", "format: 1\n@title: x\n", 2, 1, "YAML syntax: found \"@\", which cannot start any token; expected"},
         {"top-level list", "- format: 1\n", 1, 1, "report: expected a mapping of keys, found a list"},
         {"top-level text", "just words\n", 1, 1, "report: expected a mapping of keys, found the text \"just words\""},
-        {"deep nesting", "format: 1\ntitle: " + QByteArray(5000, '[') + QByteArray(5000, ']') + "\n", 0, 0, "YAML syntax"},
+        {"deep nesting", "format: 1\ntitle: " + QByteArray(5000, '[') + QByteArray(5000, ']') + "\n", 2, 263,
+         "YAML syntax: nesting deeper than 256 levels; expected less deeply nested lists and mappings"},
         {"no format", "title: x\n", 1, 1, "report: missing key \"format\""},
         {"format 2", "format: 2\n", 1, 9, "format: expected a whole number from 1 to 1"},
         {"unknown key", "format: 1\ntitel: x\n", 2, 1, "report: unknown key \"titel\"; expected one of: format, title"},
@@ -246,10 +249,8 @@ TEST(ReportLoader, BrokenFilesAreRefusedWithPlace)
         if (report)
             continue;
         EXPECT_EQ(error.file, QDir::current().absoluteFilePath(QStringLiteral("broken.rpt"))) << c.name;
-        if (QByteArray(c.name) != "deep nesting") {
-            EXPECT_EQ(error.line, c.line) << c.name << ": " << error.text().toStdString();
-            EXPECT_EQ(error.column, c.column) << c.name << ": " << error.text().toStdString();
-        }
+        EXPECT_EQ(error.line, c.line) << c.name << ": " << error.text().toStdString();
+        EXPECT_EQ(error.column, c.column) << c.name << ": " << error.text().toStdString();
         EXPECT_TRUE(error.message.contains(QString::fromUtf8(c.message))) << c.name << ": " << error.text().toStdString();
     }
 }
@@ -301,5 +302,8 @@ TEST(ReportLoader, EmptyListsAndAliases)
     EXPECT_EQ(alias->description, QStringLiteral("Sales"));
 
     EXPECT_FALSE(loadReportText(QStringLiteral("format: 1\ntitle: &t [*t]\n"), QStringLiteral("r.rpt"), &error));
-    EXPECT_FALSE(error.message.isEmpty());
+    EXPECT_EQ(error.line, 2);
+    EXPECT_EQ(error.column, 12);
+    EXPECT_TRUE(error.message.startsWith(QStringLiteral("YAML syntax: alias \"t\" refers to the node it is part of")))
+        << error.text().toStdString();
 }
