@@ -4,6 +4,7 @@
 #include "store/storeerror.h"
 #include "store/storelocation.h"
 #include "reportcommands.h"
+#include "samplecommands.h"
 #include "usercommands.h"
 
 #include <QCommandLineParser>
@@ -48,6 +49,10 @@ const char *const kUsage =
     "  constants show                 the fiscal period constants\n"
     "  headers show                   the report header texts and the company name\n"
     "  report inspect FILE [--json]   print what the engine sees in a report file\n"
+    "  samples create PATH [--orders N]\n"
+    "                                 make the sample sales database (SQLite) at PATH,\n"
+    "                                 with N orders (default 2000); the sample reports\n"
+    "                                 read samples/data/sales.sqlite\n"
     "\n"
     "The users, passwd and sessions commands log on first: the name and the password\n"
     "are read from the terminal, or from standard input (one per line), never from\n"
@@ -146,6 +151,10 @@ int main(int argc, char *argv[])
     parser.addOption(demoOption);
     QCommandLineOption jsonOption(QStringLiteral("json"), QStringLiteral("With report inspect: print one JSON object."));
     parser.addOption(jsonOption);
+    QCommandLineOption ordersOption(QStringLiteral("orders"),
+                                    QStringLiteral("With samples create: the number of orders to make."),
+                                    QStringLiteral("N"));
+    parser.addOption(ordersOption);
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("The command to run (see above)."));
     parser.process(app);
 
@@ -161,6 +170,8 @@ int main(int argc, char *argv[])
             return runUserCommand(args);
         if (args.first() == u"report")
             return runReportCommand(args, parser.isSet(jsonOption));
+        if (args.first() == u"samples")
+            return runSamplesCommand(args, parser.isSet(ordersOption) ? parser.value(ordersOption) : QString());
     } catch (const StoreError &e) {
         err(e.message());
         for (const QString &line : e.context())

@@ -1,0 +1,59 @@
+#include "samplecommands.h"
+
+#include "generator/salesdata.h"
+
+#include <QElapsedTimer>
+
+#include <cstdio>
+
+using namespace qv::samples;
+
+namespace {
+
+void out(const QString &text)
+{
+    std::fprintf(stdout, "%s\n", qPrintable(text));
+}
+
+void err(const QString &text)
+{
+    std::fprintf(stderr, "quorvelctl: %s\n", qPrintable(text));
+}
+
+} // namespace
+
+int runSamplesCommand(const QStringList &args, const QString &orders)
+{
+    if (args.value(1) != u"create" || args.size() != 3) {
+        err(QStringLiteral("unknown samples command; see quorvelctl --help"));
+        return 2;
+    }
+    SalesDataOptions options;
+    if (!orders.isEmpty()) {
+        bool ok = false;
+        options.orderCount = orders.toInt(&ok);
+        if (!ok || options.orderCount < 1) {
+            err(QStringLiteral("--orders needs a whole number of at least 1, not \"%1\"").arg(orders));
+            return 2;
+        }
+    }
+    QElapsedTimer timer;
+    timer.start();
+    SalesDataCounts counts;
+    QString error;
+    if (!createSalesDatabase(args[2], options, &error, &counts)) {
+        err(error);
+        return 1;
+    }
+    out(QStringLiteral("Made the sample sales database %1 in %2 s:").arg(args[2]).arg(timer.elapsed() / 1000.0, 0, 'f', 1));
+    const std::pair<const char *, qint64> rows[] = {
+        {"regions", counts.regions},   {"branches", counts.branches},
+        {"shops", counts.shops},       {"customers", counts.customers},
+        {"product groups", counts.productGroups}, {"products", counts.products},
+        {"orders", counts.orders},     {"order lines", counts.orderLines},
+    };
+    for (const auto &[name, count] : rows)
+        out(QStringLiteral("  %1 %2").arg(count, 9).arg(QString::fromLatin1(name)));
+    out(QStringLiteral("Orders from %1 to %2").arg(options.firstDay.toString(Qt::ISODate), options.lastDay.toString(Qt::ISODate)));
+    return 0;
+}
