@@ -1,6 +1,11 @@
 #include "printengine/printengine.h"
 
+#include "printengine/connectionfactory.h"
 #include "printengine/reportloader.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
 
 namespace qv::pe {
 
@@ -49,6 +54,168 @@ SectionFormat formatOf(const ReportSection &s)
 QString Version::text() const
 {
     return QStringLiteral("%1.%2").arg(majorNumber).arg(minorNumber, 2, 10, QLatin1Char('0'));
+}
+
+// ---------------------------------------------------------------- parameter values
+
+namespace {
+
+QString twoDigits(const QList<int> &numbers)
+{
+    QStringList parts;
+    for (int n : numbers)
+        parts << QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+    return parts.join(QLatin1Char(','));
+}
+
+//! The comma-separated integers of a value text; missing or unreadable ones are 0
+//! and \a strict, when given, tells whether there were exactly \a count numbers.
+QList<int> numbersOf(const QString &text, int count, bool *strict = nullptr)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    QList<int> numbers;
+    bool allRead = parts.size() == count;
+    for (int i = 0; i < count; ++i) {
+        bool ok = false;
+        numbers << (i < parts.size() ? parts.at(i).trimmed().toInt(&ok) : 0);
+        allRead = allRead && ok;
+    }
+    if (strict)
+        *strict = allRead;
+    return numbers;
+}
+
+QDate dateOf(const QList<int> &n) { return QDate(n[0], n[1], n[2]); }
+QTime timeOf(int h, int m, int s) { return QTime(h, m, s); }
+
+bool isNumeric(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+QString TypedValue::text() const
+{
+    if (value.isNull())
+        return {};
+    switch (type) {
+    case Type::Number:
+    case Type::Currency: return QString::number(value.toDouble(), 'g', 15);
+    case Type::Boolean: return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case Type::Date: {
+        const QDate d = value.toDate();
+        return twoDigits({d.year(), d.month(), d.day()});
+    }
+    case Type::DateTime: {
+        const QDateTime t = value.toDateTime();
+        return twoDigits({t.date().year(), t.date().month(), t.date().day(), t.time().hour(), t.time().minute(), t.time().second()});
+    }
+    case Type::Time: {
+        const QTime t = value.toTime();
+        return twoDigits({t.hour(), t.minute(), t.second()});
+    }
+    case Type::String: return value.toString();
+    }
+    return {};
+}
+
+TypedValue TypedValue::fromText(Type type, const QString &text)
+{
+    switch (type) {
+    case Type::Number:
+    case Type::Currency: return {type, QLocale::c().toDouble(text.trimmed())};
+    case Type::Boolean: return {type, text.startsWith(QLatin1Char('1'))};
+    case Type::Date: return {type, dateOf(numbersOf(text, 3))};
+    case Type::DateTime: {
+        const QList<int> n = numbersOf(text, 6);
+        return {type, QDateTime(dateOf(n), timeOf(n[3], n[4], n[5]))};
+    }
+    case Type::Time: {
+        const QList<int> n = numbersOf(text, 3);
+        return {type, timeOf(n[0], n[1], n[2])};
+    }
+    case Type::String: return {type, text};
+    }
+    return {type, text};
+}
+
+std::optional<TypedValue> TypedValue::converted(Type type, const QVariant &v)
+{
+    const bool isText = v.typeId() == QMetaType::QString;
+    const QString s = isText ? v.toString().trimmed() : QString();
+    const auto valid = [&](QVariant out, bool ok) -> std::optional<TypedValue> {
+        if (!ok)
+            return std::nullopt;
+        return TypedValue{type, std::move(out)};
+    };
+    bool strict = false;
+    switch (type) {
+    case Type::Number:
+    case Type::Currency: {
+        if (isNumeric(v))
+            return TypedValue{type, v.toDouble()};
+        bool ok = false;
+        const double d = QLocale::c().toDouble(s, &ok);
+        return valid(d, isText && ok);
+    }
+    case Type::Boolean: {
+        if (v.typeId() == QMetaType::Bool)
+            return TypedValue{type, v.toBool()};
+        if (isNumeric(v))
+            return TypedValue{type, v.toDouble() != 0};
+        const QString l = s.toLower();
+        const bool yes = l == QLatin1String("1") || l == QLatin1String("true") || l == QLatin1String("yes");
+        const bool no = l == QLatin1String("0") || l == QLatin1String("false") || l == QLatin1String("no");
+        return valid(yes, isText && (yes || no));
+    }
+    case Type::Date: {
+        if (v.typeId() == QMetaType::QDate)
+            return valid(v, v.toDate().isValid());
+        if (v.typeId() == QMetaType::QDateTime)
+            return valid(v.toDateTime().date(), v.toDateTime().isValid());
+        QDate d = QDate::fromString(s, Qt::ISODate);
+        if (!d.isValid()) {
+            const QList<int> n = numbersOf(s, 3, &strict);
+            d = strict ? dateOf(n) : QDate();
+        }
+        return valid(d, isText && d.isValid());
+    }
+    case Type::DateTime: {
+        if (v.typeId() == QMetaType::QDateTime)
+            return valid(v, v.toDateTime().isValid());
+        if (v.typeId() == QMetaType::QDate)
+            return valid(v.toDate().startOfDay(), v.toDate().isValid());
+        QDateTime t = QDateTime::fromString(s, Qt::ISODate);
+        if (!t.isValid()) {
+            const QList<int> n = numbersOf(s, 6, &strict);
+            if (strict)
+                t = QDateTime(dateOf(n), timeOf(n[3], n[4], n[5]));
+        }
+        return valid(t, isText && t.isValid() && t.time().isValid());
+    }
+    case Type::Time: {
+        if (v.typeId() == QMetaType::QTime)
+            return valid(v, v.toTime().isValid());
+        QTime t = QTime::fromString(s, Qt::ISODate);
+        if (!t.isValid()) {
+            const QList<int> n = numbersOf(s, 3, &strict);
+            t = strict ? timeOf(n[0], n[1], n[2]) : QTime();
+        }
+        return valid(t, isText && t.isValid());
+    }
+    case Type::String:
+        if (isText)
+            return TypedValue{type, v.toString()};
+        return valid(v.toString(), v.canConvert<QString>() && !v.toString().isEmpty());
+    }
+    return std::nullopt;
 }
 
 PrintEngine::PrintEngine() = default;
@@ -529,6 +696,371 @@ bool PrintEngine::setGroupSortField(int job, int index, const QString &field, So
     return setSortAt(job, index, field, direction, true);
 }
 bool PrintEngine::deleteGroupSortField(int job, int index) { return deleteSortAt(job, index, true); }
+
+
+// ---------------------------------------------------------------- tables
+
+ReportTable *PrintEngine::tableAt(int job, int table)
+{
+    QV_JOB_OR(nullptr)
+    if (table < 0 || table >= j->report.tables.size()) {
+        fail(job, IndexOutOfRange, QStringLiteral("No table %1; the report has %2").arg(table).arg(j->report.tables.size()));
+        return nullptr;
+    }
+    return &j->report.tables[table];
+}
+
+std::optional<TableLocation> PrintEngine::tableLocation(int job, int table)
+{
+    if (const ReportTable *t = tableAt(job, table))
+        return t->location;
+    return std::nullopt;
+}
+
+bool PrintEngine::setTableLocation(int job, int table, const TableLocation &location)
+{
+    ReportTable *t = tableAt(job, table);
+    if (!t)
+        return false;
+    TableLocation loc = location;
+    loc.file = loc.file.trimmed();
+    loc.table = loc.table.trimmed();
+    QString problem;
+    if (loc.kind == TableLocation::Kind::SqliteFile && loc.file.isEmpty())
+        problem = QStringLiteral("no database file");
+    else if (loc.kind == TableLocation::Kind::Connection && (loc.driver.trimmed().isEmpty() || loc.database.trimmed().isEmpty()))
+        problem = QStringLiteral("a connection needs a driver and a database");
+    else if (loc.table.isEmpty() == loc.query.trimmed().isEmpty())
+        problem = QStringLiteral("expected exactly one of a table name and a query");
+    if (!problem.isEmpty()) {
+        fail(job, InvalidValue, QStringLiteral("Table %1 location: %2").arg(t->name, problem));
+        return false;
+    }
+    if (loc.kind == TableLocation::Kind::SqliteFile) {
+        const QString reportFolder = QFileInfo(find(job)->report.fileName).absolutePath();
+        loc.file = QDir::cleanPath(QDir(reportFolder).absoluteFilePath(loc.file));
+    }
+    if (!loc.query.isEmpty())
+        loc.query = withCrLf(loc.query);
+    t->location = loc;
+    return true;
+}
+
+std::optional<TableLogon> PrintEngine::tableLogon(int job, int table)
+{
+    if (const ReportTable *t = tableAt(job, table))
+        return t->logon;
+    return std::nullopt;
+}
+
+bool PrintEngine::setTableLogon(int job, int table, const TableLogon &logon, bool propagate)
+{
+    ReportTable *t = tableAt(job, table);
+    if (!t)
+        return false;
+    if (propagate)
+        for (ReportTable &other : find(job)->report.tables)
+            other.logon = logon;
+    t->logon = logon;
+    return true;
+}
+
+std::optional<TableSession> PrintEngine::tableSession(int job, int table)
+{
+    if (const ReportTable *t = tableAt(job, table))
+        return t->session;
+    return std::nullopt;
+}
+
+bool PrintEngine::setTableSession(int job, int table, const TableSession &session, bool propagate)
+{
+    ReportTable *t = tableAt(job, table);
+    if (!t)
+        return false;
+    if (propagate)
+        for (ReportTable &other : find(job)->report.tables)
+            other.session = session;
+    t->session = session;
+    return true;
+}
+
+bool PrintEngine::testTableConnectivity(int job, int table)
+{
+    const ReportTable *t = tableAt(job, table);
+    if (!t)
+        return false;
+    TableConnection connection(*t);
+    if (connection.isOpen() && connection.checkSource())
+        return true;
+    fail(job, DatabaseError, connection.errorText());
+    return false;
+}
+
+// ---------------------------------------------------------------- parameters
+
+ReportParameter *PrintEngine::parameterNamed(int job, const QString &name, const QString &reportName)
+{
+    QV_JOB_OR(nullptr)
+    for (ReportParameter &p : j->report.parameters)
+        if (p.name.compare(name.trimmed(), Qt::CaseInsensitive) == 0
+            && p.reportName.compare(reportName.trimmed(), Qt::CaseInsensitive) == 0)
+            return &p;
+    fail(job, ParameterNotFound,
+         reportName.isEmpty() ? QStringLiteral("The parameter %1 does not exist").arg(name)
+                              : QStringLiteral("The parameter %1 of report %2 does not exist").arg(name, reportName));
+    return nullptr;
+}
+
+namespace {
+
+ParameterFieldInfo fieldInfoOf(const ReportParameter &p)
+{
+    ParameterFieldInfo f;
+    f.name = p.name;
+    f.prompt = p.prompt;
+    f.reportName = p.reportName;
+    f.type = p.type;
+    if (p.defaultValue)
+        f.defaultValue = TypedValue{p.type, *p.defaultValue};
+    if (!p.currentValues.isEmpty())
+        f.currentValue = TypedValue{p.type, p.currentValues.first()};
+    f.needsCurrentValue = p.needsCurrentValue;
+    f.limited = p.limited;
+    f.minimum = p.minimum;
+    f.maximum = p.maximum;
+    f.editMask = p.editMask;
+    f.hidden = p.hidden;
+    return f;
+}
+
+QString typeName(TypedValue::Type type)
+{
+    static const char *names[] = {"a number", "a currency amount", "a boolean", "a date", "a text", "a date and time", "a time"};
+    return QLatin1String(names[int(type)]);
+}
+
+} // namespace
+
+std::optional<ParameterFieldInfo> PrintEngine::parameterField(int job, int index)
+{
+    QV_JOB_OR(std::nullopt)
+    if (index < 0 || index >= j->report.parameters.size()) {
+        fail(job, IndexOutOfRange, QStringLiteral("No parameter %1; the report has %2").arg(index).arg(j->report.parameters.size()));
+        return std::nullopt;
+    }
+    return fieldInfoOf(j->report.parameters.at(index));
+}
+
+std::optional<ParameterFieldInfo> PrintEngine::parameterField(int job, const QString &name, const QString &reportName)
+{
+    if (const ReportParameter *p = parameterNamed(job, name, reportName))
+        return fieldInfoOf(*p);
+    return std::nullopt;
+}
+
+std::optional<ParameterValueInfo> PrintEngine::parameterValueInfo(int job, const QString &name, const QString &reportName)
+{
+    const ReportParameter *p = parameterNamed(job, name, reportName);
+    if (!p)
+        return std::nullopt;
+    return ParameterValueInfo{p->kind, p->allowsNull, p->allowsEditing, p->allowsMultiple,
+                              p->partOfGroup, p->groupNumber, p->mutuallyExclusiveGroup};
+}
+
+bool PrintEngine::setParameterValueInfo(int job, const QString &name, const QString &reportName, const ParameterValueInfo &info)
+{
+    ReportParameter *p = parameterNamed(job, name, reportName);
+    if (!p)
+        return false;
+    if (int(info.kind) < 0 || int(info.kind) > 2 || info.groupNumber < 0) {
+        fail(job, InvalidValue, QStringLiteral("Parameter %1: invalid value kind or group number").arg(p->name));
+        return false;
+    }
+    p->kind = info.kind;
+    p->allowsNull = info.allowsNull;
+    p->allowsEditing = info.allowsEditing;
+    p->allowsMultiple = info.allowsMultiple;
+    p->partOfGroup = info.partOfGroup;
+    p->groupNumber = info.groupNumber;
+    p->mutuallyExclusiveGroup = info.mutuallyExclusiveGroup;
+    return true;
+}
+
+std::optional<PickListOptions> PrintEngine::parameterPickList(int job, const QString &name, const QString &reportName)
+{
+    const ReportParameter *p = parameterNamed(job, name, reportName);
+    if (!p)
+        return std::nullopt;
+    return PickListOptions{p->showDescriptionsOnly, p->pickListSort, p->sortOnDescriptions};
+}
+
+bool PrintEngine::setParameterPickList(int job, const QString &name, const QString &reportName, const PickListOptions &options)
+{
+    ReportParameter *p = parameterNamed(job, name, reportName);
+    if (!p)
+        return false;
+    if (int(options.sort) < 0 || int(options.sort) > 4) {
+        fail(job, InvalidValue, QStringLiteral("Parameter %1: pick-list sort %2 is not 0..4").arg(p->name).arg(int(options.sort)));
+        return false;
+    }
+    p->showDescriptionsOnly = options.showDescriptionsOnly;
+    p->pickListSort = options.sort;
+    p->sortOnDescriptions = options.sortOnDescriptions;
+    return true;
+}
+
+int PrintEngine::parameterDefaultValueCount(int job, const QString &name, const QString &reportName)
+{
+    const ReportParameter *p = parameterNamed(job, name, reportName);
+    return p ? int(p->defaults.size()) : -1;
+}
+
+std::optional<TypedValue> PrintEngine::parameterDefaultValue(int job, const QString &name, const QString &reportName, int index)
+{
+    const ReportParameter *p = parameterNamed(job, name, reportName);
+    if (!p)
+        return std::nullopt;
+    if (index < 0 || index >= p->defaults.size()) {
+        fail(job, IndexOutOfRange, QStringLiteral("Parameter %1 has no default value %2").arg(p->name).arg(index));
+        return std::nullopt;
+    }
+    return TypedValue{p->type, p->defaults.at(index).value};
+}
+
+std::optional<QString> PrintEngine::parameterValueDescription(int job, const QString &name, const QString &reportName, int index)
+{
+    const ReportParameter *p = parameterNamed(job, name, reportName);
+    if (!p)
+        return std::nullopt;
+    if (index < 0 || index >= p->defaults.size()) {
+        fail(job, IndexOutOfRange, QStringLiteral("Parameter %1 has no default value %2").arg(p->name).arg(index));
+        return std::nullopt;
+    }
+    return p->defaults.at(index).description;
+}
+
+std::optional<QVariant> PrintEngine::checkedValue(int job, const ReportParameter &p, const TypedValue &value)
+{
+    const auto refuse = [&](const QString &why) {
+        fail(job, InvalidValue, QStringLiteral("Parameter %1: %2").arg(p.name, why));
+        return std::nullopt;
+    };
+    if (value.value.isNull() && value.value.typeId() != QMetaType::QString) {
+        if (!p.allowsNull)
+            return refuse(QStringLiteral("does not allow a null value"));
+        return QVariant();
+    }
+    const std::optional<TypedValue> v = TypedValue::converted(p.type, value.value);
+    if (!v)
+        return refuse(QStringLiteral("\"%1\" is not %2").arg(value.value.toString(), typeName(p.type)));
+    if (p.limited) {
+        const bool number = p.type == TypedValue::Type::Number || p.type == TypedValue::Type::Currency;
+        const double measure = number ? v->value.toDouble()
+                             : p.type == TypedValue::Type::String ? double(v->value.toString().size()) : 0;
+        if ((number || p.type == TypedValue::Type::String) && (measure < p.minimum || measure > p.maximum))
+            return refuse(QStringLiteral("\"%1\" lies outside the limits %2 to %3")
+                              .arg(value.value.toString()).arg(p.minimum).arg(p.maximum));
+    }
+    return v->value;
+}
+
+bool PrintEngine::addParameterDefaultValue(int job, const QString &name, const QString &reportName, const TypedValue &value,
+                                           const QString &description)
+{
+    ReportParameter *p = parameterNamed(job, name, reportName);
+    if (!p)
+        return false;
+    const std::optional<QVariant> v = checkedValue(job, *p, value);
+    if (!v)
+        return false;
+    p->defaults << ParameterValue{*v, description};
+    return true;
+}
+
+bool PrintEngine::deleteParameterDefaultValue(int job, const QString &name, const QString &reportName, int index)
+{
+    ReportParameter *p = parameterNamed(job, name, reportName);
+    if (!p)
+        return false;
+    if (index < 0 || index >= p->defaults.size()) {
+        fail(job, IndexOutOfRange, QStringLiteral("Parameter %1 has no default value %2").arg(p->name).arg(index));
+        return false;
+    }
+    p->defaults.removeAt(index);
+    return true;
+}
+
+bool PrintEngine::clearParameterCurrentValues(int job, const QString &name, const QString &reportName)
+{
+    ReportParameter *p = parameterNamed(job, name, reportName);
+    if (!p)
+        return false;
+    p->currentValues.clear();
+    p->currentRanges.clear();
+    p->currentValue.reset();
+    return true;
+}
+
+bool PrintEngine::roomForCurrent(int job, const ReportParameter &p)
+{
+    if (p.allowsMultiple || (p.currentValues.isEmpty() && p.currentRanges.isEmpty()))
+        return true;
+    fail(job, InvalidValue, QStringLiteral("Parameter %1 does not allow multiple values").arg(p.name));
+    return false;
+}
+
+bool PrintEngine::addParameterCurrentValue(int job, const QString &name, const QString &reportName, const TypedValue &value)
+{
+    ReportParameter *p = parameterNamed(job, name, reportName);
+    if (!p)
+        return false;
+    if (p->kind == ReportParameter::ValueKind::Range) {
+        fail(job, InvalidValue, QStringLiteral("Parameter %1 takes ranges only").arg(p->name));
+        return false;
+    }
+    if (!roomForCurrent(job, *p))
+        return false;
+    const std::optional<QVariant> v = checkedValue(job, *p, value);
+    if (!v)
+        return false;
+    p->currentValues << *v;
+    if (!p->currentValue)
+        p->currentValue = *v;
+    return true;
+}
+
+bool PrintEngine::addParameterCurrentRange(int job, const QString &name, const QString &reportName, const TypedValue &start,
+                                           const TypedValue &end, int rangeInfo)
+{
+    ReportParameter *p = parameterNamed(job, name, reportName);
+    if (!p)
+        return false;
+    if (p->kind == ReportParameter::ValueKind::Discrete) {
+        fail(job, InvalidValue, QStringLiteral("Parameter %1 takes discrete values only").arg(p->name));
+        return false;
+    }
+    if (rangeInfo < 0 || rangeInfo > 15) {
+        fail(job, InvalidValue, QStringLiteral("Parameter %1: range information %2 is not 0..15").arg(p->name).arg(rangeInfo));
+        return false;
+    }
+    if (!roomForCurrent(job, *p))
+        return false;
+    ParameterRange range;
+    if (!(rangeInfo & NoLowerBound)) {
+        range.start = checkedValue(job, *p, start);
+        if (!range.start)
+            return false;
+    }
+    if (!(rangeInfo & NoUpperBound)) {
+        range.end = checkedValue(job, *p, end);
+        if (!range.end)
+            return false;
+    }
+    range.includeStart = range.start && (rangeInfo & IncludeLowerBound);
+    range.includeEnd = range.end && (rangeInfo & IncludeUpperBound);
+    p->currentRanges << range;
+    return true;
+}
 
 #undef QV_JOB_OR
 

@@ -19,6 +19,81 @@ enum ErrorCode : int {
     NoSuchSection = 504,     //!< a section code the report does not have
     InvalidValue = 505,      //!< a value the report cannot hold (empty sort field, text too long...)
     FormulaNotFound = 510,   //!< the named formula does not exist
+    ParameterNotFound = 511, //!< no parameter of that name and report name
+    DatabaseError = 520,     //!< testTableConnectivity(): the database's error text is on the job
+};
+
+//! A parameter value as it crosses the engine: the value type and the value,
+//! a QVariant holding double (number, currency), bool, QDate, QDateTime, QTime
+//! or QString. A null QVariant is the null value.
+//!
+//! Values handed to the engine are converted to the parameter's value type;
+//! text is accepted in ISO form ("2024-07-01", "13:30:00",
+//! "2024-07-01T13:30:00") and in the value text form below, and a value that
+//! does not convert is refused (InvalidValue). Values handed out carry the
+//! parameter's type.
+struct TypedValue
+{
+    using Type = ReportParameter::ValueType;
+    Type type = Type::String;
+    QVariant value;
+
+    //! The value text: numbers in general format with at most 15 significant
+    //! digits ("2.5"); boolean "1" or "0"; dates and times as comma-separated
+    //! numbers with a leading 0 below 10 ("2000,07,05", "2000,07,05,13,04,00",
+    //! "13,04,00"); strings as they are.
+    QString text() const;
+    //! Reads a value text back: numbers as floating point, boolean true when it
+    //! starts with "1", dates and times from 3, 6 or 3 comma-separated integers
+    //! (missing ones 0). Lenient, as the stored setup needs; never fails.
+    static TypedValue fromText(Type type, const QString &text);
+    //! \a value converted to \a type, or nothing when it does not convert.
+    static std::optional<TypedValue> converted(Type type, const QVariant &value);
+
+    bool operator==(const TypedValue &) const = default;
+};
+
+//! Range information of a current range: the sum of these flags.
+enum RangeInfo : int { IncludeUpperBound = 1, IncludeLowerBound = 2, NoUpperBound = 4, NoLowerBound = 8 };
+
+//! A parameter's field information.
+struct ParameterFieldInfo
+{
+    QString name;
+    QString prompt;
+    QString reportName;                     //!< empty for the main report
+    TypedValue::Type type = TypedValue::Type::String;
+    std::optional<TypedValue> defaultValue; //!< set when the report gives one
+    std::optional<TypedValue> currentValue; //!< the first current value, when there is one
+    bool needsCurrentValue = true;
+    bool limited = false;
+    double minimum = 0, maximum = 0;        //!< value limits (text length for strings) when limited
+    QString editMask;
+    bool hidden = false;
+};
+
+//! A parameter's value information.
+struct ParameterValueInfo
+{
+    ReportParameter::ValueKind kind = ReportParameter::ValueKind::Discrete; //!< 1 discrete only; others take ranges
+    bool allowsNull = false;
+    bool allowsEditing = true;
+    bool allowsMultiple = false;
+    bool partOfGroup = false;
+    int groupNumber = 0;
+    bool mutuallyExclusiveGroup = false;
+
+    bool operator==(const ParameterValueInfo &) const = default;
+};
+
+//! A parameter's pick-list options.
+struct PickListOptions
+{
+    bool showDescriptionsOnly = false;
+    ReportParameter::PickListSort sort = ReportParameter::PickListSort::None;
+    bool sortOnDescriptions = false;
+
+    bool operator==(const PickListOptions &) const = default;
 };
 
 //! Which version versionOf() reports; the numbers are the selectors callers pass.
@@ -171,6 +246,51 @@ public:
     bool setGroupSortField(int job, int index, const QString &field, SortDirection direction);
     bool deleteGroupSortField(int job, int index);
 
+    // --- Tables, by index from 0 (IndexOutOfRange beyond the count).
+    std::optional<TableLocation> tableLocation(int job, int table);
+    //! Sets where a table's rows come from. A relative file path is taken
+    //! against the report's folder. InvalidValue for a location without a file
+    //! (or without driver and database), or without exactly one of table and query.
+    bool setTableLocation(int job, int table, const TableLocation &location);
+    std::optional<TableLogon> tableLogon(int job, int table);
+    //! With \a propagate every table of the job gets the logon information.
+    bool setTableLogon(int job, int table, const TableLogon &logon, bool propagate = false);
+    std::optional<TableSession> tableSession(int job, int table);
+    bool setTableSession(int job, int table, const TableSession &session, bool propagate = false);
+    //! Opens the table's database (TableConnection) and checks that its table
+    //! or query is there. False with DatabaseError and the database's text on
+    //! the job when not; never more than a failed answer.
+    bool testTableConnectivity(int job, int table);
+
+    // --- Parameters. A parameter is named by its name and report name (empty
+    // for the main report), both compared without regard to case;
+    // ParameterNotFound when there is none.
+    std::optional<ParameterFieldInfo> parameterField(int job, int index);
+    std::optional<ParameterFieldInfo> parameterField(int job, const QString &name, const QString &reportName = {});
+    std::optional<ParameterValueInfo> parameterValueInfo(int job, const QString &name, const QString &reportName = {});
+    bool setParameterValueInfo(int job, const QString &name, const QString &reportName, const ParameterValueInfo &info);
+    std::optional<PickListOptions> parameterPickList(int job, const QString &name, const QString &reportName = {});
+    bool setParameterPickList(int job, const QString &name, const QString &reportName, const PickListOptions &options);
+    //! Default (pick-list) values: -1 on failure.
+    int parameterDefaultValueCount(int job, const QString &name, const QString &reportName = {});
+    std::optional<TypedValue> parameterDefaultValue(int job, const QString &name, const QString &reportName, int index);
+    std::optional<QString> parameterValueDescription(int job, const QString &name, const QString &reportName, int index);
+    bool addParameterDefaultValue(int job, const QString &name, const QString &reportName, const TypedValue &value,
+                                  const QString &description = {});
+    bool deleteParameterDefaultValue(int job, const QString &name, const QString &reportName, int index);
+    //! Clears the current values and ranges (the parameter then has none).
+    bool clearParameterCurrentValues(int job, const QString &name, const QString &reportName = {});
+    //! Adds a current value. InvalidValue when the value does not convert to the
+    //! parameter's type, lies outside its limits, is null where null is not
+    //! allowed, the parameter takes ranges only, or it holds a value or range
+    //! already and does not allow multiple values.
+    bool addParameterCurrentValue(int job, const QString &name, const QString &reportName, const TypedValue &value);
+    //! Adds a current range; \a rangeInfo is a sum of RangeInfo flags, and a
+    //! bound flagged missing is not read. InvalidValue as for values, and for a
+    //! parameter that takes discrete values only.
+    bool addParameterCurrentRange(int job, const QString &name, const QString &reportName, const TypedValue &start,
+                                  const TypedValue &end, int rangeInfo);
+
     //! The job's report model (for reading), or null for an unknown job.
     const ReportDefinition *report(int job) const;
 
@@ -200,6 +320,10 @@ private:
     bool setSortAt(int job, int index, const QString &field, SortDirection direction, bool group);
     bool deleteSortAt(int job, int index, bool group);
     int count(int job, int (*counter)(const ReportDefinition &));
+    ReportTable *tableAt(int job, int table);
+    ReportParameter *parameterNamed(int job, const QString &name, const QString &reportName);
+    std::optional<QVariant> checkedValue(int job, const ReportParameter &p, const TypedValue &value);
+    bool roomForCurrent(int job, const ReportParameter &p);
 
     bool m_open = false;
     int m_nextJob = 1;

@@ -226,6 +226,13 @@ struct ParameterValue
     QString description;
 };
 
+//! A current range of a parameter. A missing bound is an open end.
+struct ParameterRange
+{
+    std::optional<QVariant> start, end;
+    bool includeStart = true, includeEnd = true;
+};
+
 struct ReportParameter
 {
     //! Value types as the parameter records number them.
@@ -240,7 +247,9 @@ struct ReportParameter
     ValueType type = ValueType::String;
     ValueKind kind = ValueKind::Discrete;
     std::optional<QVariant> defaultValue;
-    std::optional<QVariant> currentValue;
+    std::optional<QVariant> currentValue;  //!< the file's "current" value (also the first of currentValues)
+    QList<QVariant> currentValues;         //!< discrete current values, typed as defaultValue
+    QList<ParameterRange> currentRanges;
     QList<ParameterValue> defaults; //!< the pick-list values with their descriptions
     bool needsCurrentValue = true;
     bool limited = false;

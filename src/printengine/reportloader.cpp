@@ -555,7 +555,10 @@ void Reader::readParameters(const YamlNode &node)
             param.kind = choice<P::ValueKind>(n, w("kind"), {{"discrete", P::ValueKind::Discrete}, {"range", P::ValueKind::Range},
                                                              {"discreteAndRange", P::ValueKind::DiscreteAndRange}});
         if (const YamlNode n = p["default"]) param.defaultValue = typedValue(n, w("default"));
-        if (const YamlNode n = p["current"]) param.currentValue = typedValue(n, w("current"));
+        if (const YamlNode n = p["current"]) {
+            param.currentValue = typedValue(n, w("current"));
+            param.currentValues << *param.currentValue;
+        }
         if (const YamlNode values = p["values"]) {
             for (const YamlNode &v : list(values, w("values"))) {
                 ParameterValue pv;
