@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <cmath>
+
 namespace qv::pe {
 
 namespace {
@@ -1059,6 +1061,173 @@ bool PrintEngine::addParameterCurrentRange(int job, const QString &name, const Q
     range.includeStart = range.start && (rangeInfo & IncludeLowerBound);
     range.includeEnd = range.end && (rangeInfo & IncludeUpperBound);
     p->currentRanges << range;
+    return true;
+}
+
+// ---------------------------------------------------------------- graphs
+
+std::array<int, 13> GraphOptions::values() const
+{
+    return {blackAndWhite, showLegend, legendPosition, pieSize, detachedPieSlice, barSize, verticalBars,
+            markerSize, markerShape, dataPoints, dataValueFormat, viewingAngle, legendLayout};
+}
+
+GraphOptions GraphOptions::fromValues(const std::array<int, 13> &v)
+{
+    return {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12]};
+}
+
+const std::array<int, 13> &GraphOptions::maxima()
+{
+    static const std::array<int, 13> m{1, 1, 5, 64, 2, 4, 1, 4, 8, 2, 7, 16, 2};
+    return m;
+}
+
+ReportGraph *PrintEngine::graphAt(int job, int code, int position)
+{
+    QV_JOB_OR(nullptr)
+    const int i = j->report.sectionIndex(code);
+    if (i < 0) {
+        fail(job, NoSuchSection, QStringLiteral("The report has no section %1").arg(code));
+        return nullptr;
+    }
+    const QList<int> &graphs = j->report.sections.at(i).graphs;
+    if (position < 0 || position >= graphs.size()) {
+        fail(job, NoSuchGraph, QStringLiteral("Section %1 has no graph %2; it has %3").arg(code).arg(position).arg(graphs.size()));
+        return nullptr;
+    }
+    return &j->report.graphs[graphs.at(position)];
+}
+
+bool PrintEngine::graphKind(int job, int kind, const char *what)
+{
+    if (kind >= 0 && kind <= 7)
+        return true;
+    fail(job, InvalidValue, QStringLiteral("No graph %1 type %2; the types are 0 to 7").arg(QLatin1String(what)).arg(kind));
+    return false;
+}
+
+std::optional<GraphTypeInfo> PrintEngine::graphType(int job, int code, int position)
+{
+    if (const ReportGraph *g = graphAt(job, code, position))
+        return GraphTypeInfo{g->type, g->subtype};
+    return std::nullopt;
+}
+
+bool PrintEngine::setGraphType(int job, int code, int position, const GraphTypeInfo &info)
+{
+    ReportGraph *g = graphAt(job, code, position);
+    if (!g)
+        return false;
+    const QList<int> subtypes = graphSubtypes(info.type);
+    if (subtypes.isEmpty()) {
+        fail(job, InvalidValue, QStringLiteral("%1 is not a graph type").arg(info.type));
+        return false;
+    }
+    if (!subtypes.contains(info.subtype)) {
+        fail(job, InvalidValue, QStringLiteral("%1 is not a subtype of graph type %2").arg(info.subtype).arg(info.type));
+        return false;
+    }
+    g->type = info.type;
+    g->subtype = info.subtype;
+    return true;
+}
+
+std::optional<GraphOptions> PrintEngine::graphOptions(int job, int code, int position)
+{
+    if (const ReportGraph *g = graphAt(job, code, position))
+        return GraphOptions::fromValues(g->options);
+    return std::nullopt;
+}
+
+bool PrintEngine::setGraphOptions(int job, int code, int position, const GraphOptions &options)
+{
+    ReportGraph *g = graphAt(job, code, position);
+    if (!g)
+        return false;
+    const std::array<int, 13> values = options.values();
+    for (int i = 0; i < 13; ++i)
+        if (values[i] < -1 || values[i] > GraphOptions::maxima()[i]) {
+            fail(job, InvalidValue, QStringLiteral("Graph option %1 is %2; it takes -1 to %3")
+                                        .arg(i).arg(values[i]).arg(GraphOptions::maxima()[i]));
+            return false;
+        }
+    g->options = values;
+    return true;
+}
+
+std::optional<GraphAxisInfo> PrintEngine::graphAxes(int job, int code, int position)
+{
+    if (const ReportGraph *g = graphAt(job, code, position))
+        return GraphAxisInfo{g->groupGridLines, g->y, g->y2, g->series};
+    return std::nullopt;
+}
+
+bool PrintEngine::setGraphAxes(int job, int code, int position, const GraphAxisInfo &axes)
+{
+    ReportGraph *g = graphAt(job, code, position);
+    if (!g)
+        return false;
+    const auto gridOk = [](int lines) { return lines >= 0 && lines <= 3; };
+    bool ok = gridOk(axes.groupGridLines);
+    for (const GraphAxis *a : {&axes.y, &axes.y2, &axes.series})
+        ok = ok && gridOk(a->gridLines) && a->numberFormat >= 0 && a->numberFormat <= 7 && a->divisions >= 1
+             && std::isfinite(a->min) && std::isfinite(a->max);
+    if (!ok) {
+        fail(job, InvalidValue, QStringLiteral("Graph axes: grid lines 0 to 3, number formats 0 to 7, "
+                                               "at least one division and finite ranges"));
+        return false;
+    }
+    g->groupGridLines = axes.groupGridLines;
+    g->y = axes.y;
+    g->y2 = axes.y2;
+    g->series = axes.series;
+    return true;
+}
+
+std::optional<QString> PrintEngine::graphText(int job, int code, int position, int textType)
+{
+    const ReportGraph *g = graphAt(job, code, position);
+    if (!g || !graphKind(job, textType, "text"))
+        return std::nullopt;
+    return g->texts[textType];
+}
+
+bool PrintEngine::setGraphText(int job, int code, int position, int textType, const QString &text)
+{
+    ReportGraph *g = graphAt(job, code, position);
+    if (!g || !graphKind(job, textType, "text"))
+        return false;
+    if (text.size() > maxGraphTextLength) {
+        fail(job, InvalidValue, QStringLiteral("A graph text holds at most %1 characters").arg(maxGraphTextLength));
+        return false;
+    }
+    g->texts[textType] = text;
+    return true;
+}
+
+std::optional<GraphFont> PrintEngine::graphFont(int job, int code, int position, int fontType)
+{
+    const ReportGraph *g = graphAt(job, code, position);
+    if (!g || !graphKind(job, fontType, "font"))
+        return std::nullopt;
+    return g->fonts[fontType];
+}
+
+bool PrintEngine::setGraphFont(int job, int code, int position, int fontType, const GraphFont &font)
+{
+    ReportGraph *g = graphAt(job, code, position);
+    if (!g || !graphKind(job, fontType, "font"))
+        return false;
+    const auto in = [](int v, int lo, int hi) { return v >= lo && v <= hi; };
+    if (font.face.size() > maxGraphFontFace || !in(font.pointSize, 0, 1638) || !in(font.weight, 0, 1000)
+        || !in(font.colour, 0, 0xFFFFFF) || !in(font.pitch, 0, 255) || !in(font.charset, 0, 255) || font.twips < 0) {
+        fail(job, InvalidValue, QStringLiteral("Graph font: face of at most %1 characters, point size 0 to 1638, "
+                                               "weight 0 to 1000, colour 0 to 0xFFFFFF, pitch and character set 0 to 255, "
+                                               "twips not negative").arg(maxGraphFontFace));
+        return false;
+    }
+    g->fonts[fontType] = font;
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QString>
 
+#include <array>
 #include <optional>
 
 namespace qv::pe {
@@ -18,6 +19,7 @@ enum ErrorCode : int {
     IndexOutOfRange = 503,   //!< a section, group or sort field index outside the report's
     NoSuchSection = 504,     //!< a section code the report does not have
     InvalidValue = 505,      //!< a value the report cannot hold (empty sort field, text too long...)
+    NoSuchGraph = 506,       //!< no graph at that position of the section (also the end of counting by probing)
     FormulaNotFound = 510,   //!< the named formula does not exist
     ParameterNotFound = 511, //!< no parameter of that name and report name
     DatabaseError = 520,     //!< testTableConnectivity(): the database's error text is on the job
@@ -150,6 +152,64 @@ struct GroupOptions
     int indent = 0;
 
     bool operator==(const GroupOptions &) const = default;
+};
+
+//! A graph's type and subtype. Types: 0 bar, 1 line, 2 area, 3 pie,
+//! 4 doughnut, 5 3D riser, 6 3D surface, 345 XY scatter, 8 radar, 9 bubble,
+//! 10 stock; the subtype must be one of graphSubtypes(type).
+struct GraphTypeInfo
+{
+    int type = 0;
+    int subtype = 0;
+
+    bool operator==(const GraphTypeInfo &) const = default;
+};
+
+//! A graph's thirteen option values, declared in their record order. -1
+//! (no choice made) is accepted for every value and kept as it is.
+struct GraphOptions
+{
+    int blackAndWhite = 0;    //!< 0 colour, 1 black and white
+    int showLegend = 1;       //!< 1 shown, 0 hidden
+    int legendPosition = 0;   //!< 0 upper right, 1 bottom center, 2 top center, 3 on right, 4 on left, 5 custom
+    int pieSize = 32;         //!< 64 minimum, 48 small, 32 medium, 16 large, 0 maximum
+    int detachedPieSlice = 0; //!< 0 none, 1 smallest, 2 largest
+    int barSize = 2;          //!< 0 minimum .. 4 maximum
+    int verticalBars = 1;     //!< 1 vertical, 0 horizontal
+    int markerSize = 2;       //!< 0 .. 4
+    int markerShape = 1;      //!< 1 rectangular, 4 circular, 5 diamond, 8 triangular
+    int dataPoints = 0;       //!< 0 none, 1 labels, 2 values
+    int dataValueFormat = 0;  //!< 0 "7", 1 "7.3", 2 "7.34", 3 "$7", 4 "$7.34", 5 "7%", 6 "7.3%", 7 "7.34%"
+    int viewingAngle = 1;     //!< 1 .. 16 (1 standard)
+    int legendLayout = 0;     //!< 0 use percentage, 1 use amount, 2 custom
+
+    //! The values in record order, and back.
+    std::array<int, 13> values() const;
+    static GraphOptions fromValues(const std::array<int, 13> &values);
+    //! The largest value each option takes, in record order.
+    static const std::array<int, 13> &maxima();
+
+    bool operator==(const GraphOptions &) const = default;
+};
+
+//! A graph's axes: grid lines of the group axis and the three value axes.
+struct GraphAxisInfo
+{
+    int groupGridLines = 0; //!< 0 none, 1 minor, 2 major, 3 both
+    GraphAxis y, y2, series;
+
+    bool operator==(const GraphAxisInfo &) const = default;
+};
+
+//! Graph text types, as the text calls number them.
+enum GraphTextType : int {
+    GraphTitle = 0, GraphSubtitle, GraphFootnote, GraphSeriesTitle, GraphGroupsTitle, GraphXAxisTitle,
+    GraphYAxisTitle, GraphZAxisTitle
+};
+//! Graph font types, as the font calls number them (3 and 4 differ from the text types).
+enum GraphFontType : int {
+    TitleFont = 0, SubtitleFont, FootnoteFont, GroupsTitleFont, DataTitleFont, LegendFont, GroupLabelsFont,
+    DataLabelsFont
 };
 
 //! The report print engine: a session holding open print jobs.
@@ -291,6 +351,38 @@ public:
     bool addParameterCurrentRange(int job, const QString &name, const QString &reportName, const TypedValue &start,
                                   const TypedValue &end, int rangeInfo);
 
+    // --- Graphs, addressed by the code of the section they lie in and their
+    // position among that section's graphs (from 0). No graph there is a
+    // failure: NoSuchSection for a code the report does not have, NoSuchGraph
+    // for a position past the section's graphs. Counting a section's graphs
+    // probes graphType() at positions 0, 1, ... until it fails; that failure
+    // is the expected end of the count, not an error to report.
+    static constexpr int maxGraphTextLength = 2047;
+    static constexpr int maxGraphFontFace = 63;
+
+    std::optional<GraphTypeInfo> graphType(int job, int code, int position);
+    //! InvalidValue for a type not in the list or a subtype not of that type.
+    bool setGraphType(int job, int code, int position, const GraphTypeInfo &info);
+    std::optional<GraphOptions> graphOptions(int job, int code, int position);
+    //! InvalidValue for a value below -1 or above its option's largest value.
+    bool setGraphOptions(int job, int code, int position, const GraphOptions &options);
+    std::optional<GraphAxisInfo> graphAxes(int job, int code, int position);
+    //! InvalidValue for grid lines outside 0..3, a number format outside 0..7,
+    //! manual divisions below 1, or a minimum or maximum that is not finite.
+    bool setGraphAxes(int job, int code, int position, const GraphAxisInfo &axes);
+    //! The text of \a textType (GraphTextType); empty when the graph has none.
+    //! InvalidValue for a type outside 0..7.
+    std::optional<QString> graphText(int job, int code, int position, int textType);
+    //! Empty texts are written too. InvalidValue beyond maxGraphTextLength.
+    bool setGraphText(int job, int code, int position, int textType, const QString &text);
+    //! The font of \a fontType (GraphFontType). InvalidValue for a type outside 0..7.
+    std::optional<GraphFont> graphFont(int job, int code, int position, int fontType);
+    //! A record of zeros is accepted (an unset font). InvalidValue for a face
+    //! beyond maxGraphFontFace, a point size outside 0..1638, a weight outside
+    //! 0..1000, a colour outside 0..0xFFFFFF, pitch or character set outside
+    //! 0..255, or negative twips.
+    bool setGraphFont(int job, int code, int position, int fontType, const GraphFont &font);
+
     //! The job's report model (for reading), or null for an unknown job.
     const ReportDefinition *report(int job) const;
 
@@ -324,6 +416,8 @@ private:
     ReportParameter *parameterNamed(int job, const QString &name, const QString &reportName);
     std::optional<QVariant> checkedValue(int job, const ReportParameter &p, const TypedValue &value);
     bool roomForCurrent(int job, const ReportParameter &p);
+    ReportGraph *graphAt(int job, int code, int position);
+    bool graphKind(int job, int kind, const char *what);
 
     bool m_open = false;
     int m_nextJob = 1;

@@ -15,6 +15,24 @@ int indexByName(const List &list, const QString &name)
 
 } // namespace
 
+QList<int> graphSubtypes(int type)
+{
+    switch (type) {
+    case 0: return {0, 1, 2, 3, 4, 5};        // bar
+    case 1: return {10, 11, 12, 13, 14, 15};  // line
+    case 2: return {20, 21, 22, 23, 24, 25};  // area
+    case 3: return {30, 31, 32, 33};          // pie
+    case 4: return {40, 41, 42};              // doughnut
+    case 5: return {50, 51, 52, 53};          // 3D riser
+    case 6: return {60, 61, 62};              // 3D surface
+    case 345: return {70, 72, 71, 73};        // XY scatter: regular, with label, dual axis, dual axis with label
+    case 8: return {80, 81, 82};              // radar
+    case 9: return {90, 91};                  // bubble
+    case 10: return {100, 101};               // stock
+    default: return {};
+    }
+}
+
 QString TableLocation::text() const
 {
     if (kind == Kind::SqliteFile)

@@ -150,6 +150,8 @@ struct GraphFont
     int weight = 400;   //!< 700 bold
     int twips = 0;
     bool italic = false, underline = false, strikeOut = false;
+
+    bool operator==(const GraphFont &) const = default;
 };
 
 //! One value axis (Y, Y2 or series) of a graph.
@@ -162,7 +164,13 @@ struct GraphAxis
     bool manualDivision = false;
     int divisions = 10;
     bool autoScale = true;
+
+    bool operator==(const GraphAxis &) const = default;
 };
+
+//! The subtype codes of a graph type, in table order (the first is the
+//! type's default); empty for a code that is not a graph type.
+QList<int> graphSubtypes(int type);
 
 struct ReportGraph
 {

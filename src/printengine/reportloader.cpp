@@ -646,11 +646,7 @@ ReportGraph Reader::readGraph(const YamlNode &node, const QString &where)
     graph.type = choice<int>(require(node, "type", where), where + QStringLiteral(" type"),
                              {{"bar", 0}, {"line", 1}, {"area", 2}, {"pie", 3}, {"doughnut", 4}, {"3dRiser", 5},
                               {"3dSurface", 6}, {"xyScatter", 345}, {"radar", 8}, {"bubble", 9}, {"stock", 10}});
-    static const QHash<int, QList<int>> subtypes = {
-        {0, {0, 1, 2, 3, 4, 5}},     {1, {10, 11, 12, 13, 14, 15}}, {2, {20, 21, 22, 23, 24, 25}}, {3, {30, 31, 32, 33}},
-        {4, {40, 41, 42}},           {5, {50, 51, 52, 53}},         {6, {60, 61, 62}},             {345, {70, 71, 72, 73}},
-        {8, {80, 81, 82}},           {9, {90, 91}},                 {10, {100, 101}}};
-    const QList<int> allowed = subtypes.value(graph.type);
+    const QList<int> allowed = graphSubtypes(graph.type);
     graph.subtype = allowed.first();
     if (const YamlNode n = node["subtype"]) {
         graph.subtype = int(integer(n, where + QStringLiteral(" subtype"), 0, 101));
