@@ -89,7 +89,7 @@ TEST(Quorvelctl, InspectsReportFilesWithoutALogon)
     CtlRun run = quorvelctl({QStringLiteral("report"), QStringLiteral("inspect"), samples + QStringLiteral("sales-by-region.rpt")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     for (const char *line : {"Title: Sales by Region", "  Orders: ", "    field Amount: currency",
-                             "  Orders.CustomerId -> Customers.CustomerId (inner)", "  Quorvel Ini:\n    [Report]\n    Title=Sales\n",
+                             "  Orders.CustomerId -> Customers.CustomerId (inner)", "  Quorvel Ini:\n    [Report]\n    GroupAccessList=1,2\n",
                              "  8025 Region graph (visible)\n    graph \"", "  #1 in section 8025 at 0: type 0 (bar), subtype 0",
                              "  #1 Region: {@GroupBy1}, condition 0, ascending", "  {Orders.OrderDate} descending",
                              "    default: 2024-01-01", "    value: 2024-07-01 (Mid year)"}) {
@@ -112,8 +112,8 @@ TEST(Quorvelctl, InspectsReportFilesWithoutALogon)
     ASSERT_EQ(parseError.error, QJsonParseError::NoError) << run.out.toStdString();
     EXPECT_EQ(json[QStringLiteral("title")].toString(), QStringLiteral("Sales by Region"));
     EXPECT_EQ(json[QStringLiteral("tables")].toArray().size(), 2);
-    EXPECT_EQ(json[QStringLiteral("formulas")].toArray().first()[QStringLiteral("text")].toString(),
-              QStringLiteral("[Report]\nTitle=Sales\nGroupAccessList=1"));
+    EXPECT_TRUE(json[QStringLiteral("formulas")].toArray().first()[QStringLiteral("text")].toString().startsWith(
+        QStringLiteral("[Report]\nGroupAccessList=1,2\n")));
     EXPECT_EQ(json[QStringLiteral("parameters")].toArray().first()[QStringLiteral("default")].toString(), QStringLiteral("2024-01-01"));
 
     const QString broken = qv::test::scratchDir() + QStringLiteral("/broken.rpt");

@@ -151,7 +151,7 @@ TEST_F(PrintEngineTest, Formulas)
     EXPECT_TRUE(engine.setFormula(job, QStringLiteral("@Quorvel Ini"), QStringLiteral("[Report]\nTitle=X\n")));
     EXPECT_EQ(engine.formula(job, QStringLiteral("Quorvel Ini")), QStringLiteral("[Report]\r\nTitle=X"));
 
-    EXPECT_EQ(engine.selectionFormula(job), QStringLiteral("{Orders.OrderDate} >= {?From Date}"));
+    EXPECT_EQ(engine.selectionFormula(job), QStringLiteral("{@Date Range}"));
     EXPECT_EQ(engine.groupSelectionFormula(job), QString());
     EXPECT_TRUE(engine.setSelectionFormula(job, QStringLiteral("a\nb")));
     EXPECT_EQ(engine.selectionFormula(job), QStringLiteral("a\r\nb"));
@@ -178,7 +178,7 @@ TEST_F(PrintEngineTest, SettersChangeOnlyTheirJob)
     ASSERT_TRUE(engine.setGroupOptions(a, 0, g));
 
     EXPECT_EQ(engine.formula(b, QStringLiteral("Net")), QStringLiteral("// amount without tax\r\n{Orders.Amount} / 1.2"));
-    EXPECT_EQ(engine.selectionFormula(b), QStringLiteral("{Orders.OrderDate} >= {?From Date}"));
+    EXPECT_EQ(engine.selectionFormula(b), QStringLiteral("{@Date Range}"));
     EXPECT_EQ(engine.sectionFormat(b, 4000)->visible, true);
     EXPECT_EQ(engine.sortFieldCount(b), 1);
     EXPECT_EQ(engine.groupOptions(b, 0)->topN, 40);
@@ -215,18 +215,18 @@ TEST_F(PrintEngineTest, StructureCountsAndSectionCodes)
 {
     const int job = engine.openJob(sales);
     ASSERT_GT(job, 0);
-    EXPECT_EQ(engine.sectionCount(job), 8);
-    EXPECT_EQ(engine.areaCount(job), 7);
-    EXPECT_EQ(engine.groupCount(job), 1);
+    EXPECT_EQ(engine.sectionCount(job), 10);
+    EXPECT_EQ(engine.areaCount(job), 9);
+    EXPECT_EQ(engine.groupCount(job), 2);
     EXPECT_EQ(engine.tableCount(job), 2);
-    EXPECT_EQ(engine.formulaCount(job), 3);
+    EXPECT_EQ(engine.formulaCount(job), 7);
     EXPECT_EQ(engine.parameterCount(job), 1);
     EXPECT_EQ(engine.graphCount(job), 1);
 
-    const QList<int> expected{1000, 2000, 3000, 4000, 5000, 7000, 8000, 8025};
+    const QList<int> expected{1000, 2000, 3000, 3001, 4000, 5001, 5000, 7000, 8000, 8025};
     for (int i = 0; i < expected.size(); ++i)
         EXPECT_EQ(engine.sectionCode(job, i), expected[i]) << i;
-    for (int i : {-1, 8, 1000}) {
+    for (int i : {-1, 10, 1000}) {
         EXPECT_EQ(engine.sectionCode(job, i), 0) << i;
         EXPECT_EQ(engine.errorCode(job), IndexOutOfRange);
     }
@@ -265,13 +265,13 @@ TEST_F(PrintEngineTest, SectionAndAreaFormats)
     EXPECT_EQ(engine.sectionFormat(job, 8000)->showArea, false);
     EXPECT_EQ(engine.sectionFormat(job, 8025)->showArea, true);
 
-    for (int code : {0, 6000, 3025, 3001, 9999}) {
+    for (int code : {0, 6000, 3025, 3002, 9999}) {
         EXPECT_FALSE(engine.sectionFormat(job, code)) << code;
         EXPECT_EQ(engine.errorCode(job), NoSuchSection);
         EXPECT_FALSE(engine.setSectionFormat(job, code, SectionFormat{.visible = true})) << code;
     }
     EXPECT_TRUE(engine.areaFormat(job, 3025)); // a code inside group 0's header area
-    EXPECT_FALSE(engine.areaFormat(job, 3001)); // no group 1
+    EXPECT_FALSE(engine.areaFormat(job, 3002)); // no group 2
     EXPECT_FALSE(engine.setAreaFormat(job, 6000, SectionFormat{}));
 }
 
@@ -315,7 +315,7 @@ TEST_F(PrintEngineTest, GroupOptionsRoundTrip)
     badCondition.condition = 8;
     badN.topN = -1;
     const Bad bad[] = {
-        {"group -1", -1, o, IndexOutOfRange},    {"group 1", 1, o, IndexOutOfRange},
+        {"group -1", -1, o, IndexOutOfRange},    {"group 2", 2, o, IndexOutOfRange},
         {"text too long", 0, longField, InvalidValue}, {"no field", 0, noField, InvalidValue},
         {"condition 8", 0, badCondition, InvalidValue}, {"negative N", 0, badN, InvalidValue},
     };
@@ -323,9 +323,9 @@ TEST_F(PrintEngineTest, GroupOptionsRoundTrip)
         EXPECT_FALSE(engine.setGroupOptions(job, b.groupNo, b.options)) << b.name;
         EXPECT_EQ(engine.errorCode(job), b.code) << b.name;
     }
-    EXPECT_FALSE(engine.groupOptions(job, 1));
+    EXPECT_FALSE(engine.groupOptions(job, 2));
     EXPECT_EQ(engine.groupOptions(job, 0)->field, QStringLiteral("{@Net}")); // failures changed nothing
-    for (int code : {4000, 5001, 3001}) {
+    for (int code : {4000, 5002, 3002}) {
         EXPECT_FALSE(engine.setGroupCondition(job, code, QStringLiteral("{@Net}"), 0, SortDirection::Ascending)) << code;
         EXPECT_EQ(engine.errorCode(job), NoSuchSection);
     }

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -62,18 +64,19 @@ TEST(ReportLoader, SalesSample)
 
     const ReportFormula *ini = r.formula(QStringLiteral("quorvel ini"));
     ASSERT_TRUE(ini);
-    EXPECT_EQ(ini->text, QStringLiteral("[Report]\r\nTitle=Sales\r\nGroupAccessList=1"));
-    EXPECT_EQ(r.recordSelection, QStringLiteral("{Orders.OrderDate} >= {?From Date}"));
+    EXPECT_TRUE(ini->text.startsWith(QStringLiteral("[Report]\r\nGroupAccessList=1,2\r\n")));
+    EXPECT_EQ(r.recordSelection, QStringLiteral("{@Date Range}"));
     EXPECT_TRUE(r.groupSelection.isEmpty());
 
-    ASSERT_EQ(r.groups.size(), 1);
+    ASSERT_EQ(r.groups.size(), 2);
     EXPECT_EQ(r.groups[0].field, QStringLiteral("{@GroupBy1}"));
+    EXPECT_EQ(r.groups[1].condition, 4); // monthly
     EXPECT_EQ(r.groups[0].direction, SortDirection::Ascending);
     ASSERT_EQ(r.sortFields.size(), 1);
     EXPECT_EQ(r.sortFields[0].direction, SortDirection::Descending);
 
-    // Print order; group header 3000 and footer 5000; two report footer sections.
-    EXPECT_EQ(codes(r), (QList<int>{1000, 2000, 3000, 4000, 5000, 7000, 8000, 8025}));
+    // Print order: headers outer to inner, footers inner to outer; two report footer sections.
+    EXPECT_EQ(codes(r), (QList<int>{1000, 2000, 3000, 3001, 4000, 5001, 5000, 7000, 8000, 8025}));
     const ReportSection &footer = r.sections[r.sectionIndex(5000)];
     EXPECT_EQ(footer.area(), Area::GroupFooter);
     EXPECT_EQ(footer.name, QStringLiteral("Group Footer #1"));
@@ -306,4 +309,75 @@ TEST(ReportLoader, EmptyListsAndAliases)
     EXPECT_EQ(error.column, 12);
     EXPECT_TRUE(error.message.startsWith(QStringLiteral("YAML syntax: alias \"t\" refers to the node it is part of")))
         << error.text().toStdString();
+}
+
+TEST(ReportLoader, EverySampleLoadsWithItsInitializationFormula)
+{
+    // The sections each sample's "Quorvel Ini" holds; a new sample is added here.
+    const QMap<QString, QStringList> expected{
+        {QStringLiteral("customer-list.rpt"), {QStringLiteral("Report"), QStringLiteral("Headers"), QStringLiteral("Detail Sort")}},
+        {QStringLiteral("order-detail.rpt"),
+         {QStringLiteral("Report"), QStringLiteral("Date Selection"), QStringLiteral("Headers"), QStringLiteral("Record Restrictions"),
+          QStringLiteral("Group 1"), QStringLiteral("Detail Sort"), QStringLiteral("Date Fields"), QStringLiteral("Order By"),
+          QStringLiteral("Order Sort")}},
+        {QStringLiteral("product-summary.rpt"),
+         {QStringLiteral("Report"), QStringLiteral("Headers"), QStringLiteral("Group 1"), QStringLiteral("Group 2"),
+          QStringLiteral("Product Group By"), QStringLiteral("Product Group Sort"), QStringLiteral("Product By")}},
+        {QStringLiteral("sales-by-region.rpt"),
+         {QStringLiteral("Report"), QStringLiteral("Date Selection"), QStringLiteral("Headers"), QStringLiteral("Record Restrictions"),
+          QStringLiteral("Group 1"), QStringLiteral("Group 2"), QStringLiteral("Detail Sort"), QStringLiteral("Date Fields"),
+          QStringLiteral("Region By"), QStringLiteral("Region Sort"), QStringLiteral("Period By")}},
+    };
+    const QStringList files = QDir(samples + QStringLiteral("/reports")).entryList({QStringLiteral("*.rpt")}, QDir::Files, QDir::Name);
+    EXPECT_EQ(files.join(QLatin1Char(',')), expected.keys().join(QLatin1Char(',')));
+    const QRegularExpression header(QStringLiteral("^\\[([^\\]]+)\\]$"), QRegularExpression::MultilineOption);
+    const QRegularExpression formulaRef(QStringLiteral("=\\{@([^}]+)\\}$"), QRegularExpression::MultilineOption);
+    const QRegularExpression sectionRef(QStringLiteral("=\\[([^\\]]+)\\]$"), QRegularExpression::MultilineOption);
+    for (const QString &file : files) {
+        const ReportDefinition r = loadSample(file.toLatin1().constData());
+        const ReportFormula *ini = r.formula(QStringLiteral("Quorvel Ini"));
+        ASSERT_TRUE(ini) << file.toStdString();
+        const QString text = QString(ini->text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        QStringList sections;
+        for (const QRegularExpressionMatch &m : header.globalMatch(text))
+            sections << m.captured(1);
+        EXPECT_EQ(sections.join(QLatin1Char(',')), expected.value(file).join(QLatin1Char(','))) << file.toStdString();
+        // Formula references name formulas of the report, section references sections of the formula,
+        // and group sections groups of the report.
+        for (const QRegularExpressionMatch &m : formulaRef.globalMatch(text))
+            EXPECT_TRUE(r.formula(m.captured(1))) << file.toStdString() << ": " << m.captured(1).toStdString();
+        for (const QRegularExpressionMatch &m : sectionRef.globalMatch(text))
+            EXPECT_TRUE(sections.contains(m.captured(1))) << file.toStdString() << ": " << m.captured(1).toStdString();
+        for (const QString &s : sections)
+            if (s.startsWith(QStringLiteral("Group "))) {
+                EXPECT_LE(s.mid(6).toInt(), r.groups.size()) << file.toStdString() << ": " << s.toStdString();
+            }
+    }
+}
+
+TEST(ReportLoader, SampleListFileHasTreeLines)
+{
+    QFile file(samples + QStringLiteral("/lists/region-shops.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 81); // all, 5 regions, 15 branches, 60 shops
+    int previous = -1;
+    QStringList regions;
+    for (const QString &line : lines) {
+        const QStringList fields = line.split(QStringLiteral("|||"));
+        ASSERT_TRUE(fields.size() == 3 || fields.size() == 4) << line.toStdString();
+        bool ok = false;
+        const int level = fields[2].toInt(&ok);
+        ASSERT_TRUE(ok) << line.toStdString();
+        EXPECT_LE(level, previous + 1) << line.toStdString(); // a tree: no level skipped
+        previous = level;
+        if (level == 1)
+            regions << fields[1];
+        if (fields.size() == 4) {
+            EXPECT_TRUE(fields[3].size() > 0 && fields[3][0].isDigit()) << line.toStdString();
+        }
+    }
+    EXPECT_EQ(lines.first(), QStringLiteral("All regions|||*|||0|||0"));
+    EXPECT_EQ(regions, (QStringList{QStringLiteral("North"), QStringLiteral("South"), QStringLiteral("East"), QStringLiteral("West"),
+                                    QStringLiteral("Central")}));
 }
