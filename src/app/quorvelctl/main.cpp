@@ -10,21 +10,18 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include "console.h"
+
 #include <cstdio>
 
 using namespace qv;
 
 namespace {
 
-void out(const QString &text)
-{
-    std::fprintf(stdout, "%s\n", qPrintable(text));
-}
+using qv::ctl::err;
+using qv::ctl::out;
 
-void err(const QString &text)
-{
-    std::fprintf(stderr, "quorvelctl: %s\n", qPrintable(text));
-}
+
 
 const char *const kUsage =
     "Commands:\n"

@@ -9,21 +9,18 @@
 #include <QJsonObject>
 #include <QTime>
 
+#include "console.h"
+
 #include <cstdio>
 
 using namespace qv::pe;
 
 namespace {
 
-void out(const QString &text)
-{
-    std::fprintf(stdout, "%s\n", qPrintable(text));
-}
+using qv::ctl::err;
+using qv::ctl::out;
 
-void err(const QString &text)
-{
-    std::fprintf(stderr, "quorvelctl: %s\n", qPrintable(text));
-}
+
 
 QString fieldTypeName(FieldType type)
 {

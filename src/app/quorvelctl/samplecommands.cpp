@@ -4,21 +4,18 @@
 
 #include <QElapsedTimer>
 
+#include "console.h"
+
 #include <cstdio>
 
 using namespace qv::samples;
 
 namespace {
 
-void out(const QString &text)
-{
-    std::fprintf(stdout, "%s\n", qPrintable(text));
-}
+using qv::ctl::err;
+using qv::ctl::out;
 
-void err(const QString &text)
-{
-    std::fprintf(stderr, "quorvelctl: %s\n", qPrintable(text));
-}
+
 
 } // namespace
 

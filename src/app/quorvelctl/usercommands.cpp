@@ -15,6 +15,8 @@
 
 #include <QTextStream>
 
+#include "console.h"
+
 #include <cstdio>
 #include <termios.h>
 #include <unistd.h>
@@ -23,11 +25,8 @@ namespace qv {
 
 namespace {
 
-void out(const QString &text)
-{
-    std::fprintf(stdout, "%s\n", qPrintable(text));
-    std::fflush(stdout);
-}
+using qv::ctl::out;
+
 
 int refuse(const QString &text)
 {
