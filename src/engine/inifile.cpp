@@ -1,0 +1,451 @@
+#include "engine/inifile.h"
+
+#include <climits>
+
+namespace qv {
+
+namespace {
+
+char16_t foldChar(char16_t u)
+{
+    return (u >= u'A' && u <= u'Z') ? char16_t(u + 32) : u;
+}
+
+ini_detail::FoldedKey keyOf(QStringView text)
+{
+    return {text.toString()};
+}
+
+bool isLow(QChar c)
+{
+    return c.unicode() <= 32;
+}
+
+QStringView trimmedLow(QStringView line)
+{
+    qsizetype begin = 0;
+    qsizetype end = line.size();
+    while (begin < end && isLow(line[begin]))
+        ++begin;
+    while (end > begin && isLow(line[end - 1]))
+        --end;
+    return line.mid(begin, end - begin);
+}
+
+//! The slot to fill: the first empty one, or a new one at the end.
+template <typename T>
+int takeSlot(std::vector<std::unique_ptr<T>> &cells, std::set<int> &holes)
+{
+    if (!holes.empty()) {
+        const int slot = *holes.begin();
+        holes.erase(holes.begin());
+        return slot;
+    }
+    cells.emplace_back();
+    return int(cells.size()) - 1;
+}
+
+//! The n-th non-empty slot counted from 0.
+template <typename T>
+T *nthFilled(const std::vector<std::unique_ptr<T>> &cells, const std::set<int> &holes, int n)
+{
+    if (n < 0)
+        return nullptr;
+    if (holes.empty())
+        return n < int(cells.size()) ? cells[size_t(n)].get() : nullptr;
+    for (const auto &slot : cells) {
+        if (slot && n-- == 0)
+            return slot.get();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool ini_detail::operator==(const FoldedKey &a, const FoldedKey &b) noexcept
+{
+    const qsizetype n = a.text.size();
+    if (n != b.text.size())
+        return false;
+    const QChar *x = a.text.constData();
+    const QChar *y = b.text.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (foldChar(x[i].unicode()) != foldChar(y[i].unicode()))
+            return false;
+    }
+    return true;
+}
+
+size_t ini_detail::qHash(const FoldedKey &key, size_t seed) noexcept
+{
+    quint64 h = 14695981039346656037ull ^ seed;
+    for (QChar c : key.text) {
+        h ^= foldChar(c.unicode());
+        h *= 1099511628211ull;
+    }
+    return size_t(h ^ (h >> 29));
+}
+
+QString toCrLf(QStringView text)
+{
+    QString result;
+    result.reserve(text.size() + text.size() / 16 + 2);
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == u'\r') {
+            result += u"\r\n";
+            if (i + 1 < n && text[i + 1] == u'\n')
+                ++i;
+        } else if (c == u'\n') {
+            result += u"\r\n";
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
+// ---- iniSection ----
+
+iniSection::iniSection(QString name, int expectedEntries)
+    : m_name(std::move(name))
+{
+    if (expectedEntries > 0)
+        m_index.reserve(expectedEntries);
+}
+
+iniSection::~iniSection() = default;
+
+iniEntry *iniSection::setLine(QStringView line)
+{
+    const qsizetype eq = line.indexOf(u'=');
+    ini_detail::FoldedKey key = keyOf(eq < 0 ? line : line.first(eq));
+    const auto found = m_index.constFind(key);
+    if (found != m_index.constEnd()) {
+        iniEntry &entry = m_slots[size_t(*found)];
+        entry.m_value = eq < 0 ? QString() : line.sliced(eq + 1).toString();
+        entry.m_hasValue = true;
+        return &entry;
+    }
+    int slot;
+    if (!m_holes.empty()) {
+        slot = *m_holes.begin();
+        m_holes.erase(m_holes.begin());
+    } else {
+        slot = int(m_slots.size());
+        m_slots.emplace_back();
+    }
+    iniEntry &entry = m_slots[size_t(slot)];
+    entry.m_key = key.text;
+    entry.m_value = eq < 0 ? QString() : line.sliced(eq + 1).toString();
+    entry.m_hasValue = eq >= 0;
+    entry.m_inUse = true;
+    m_index.insert(std::move(key), slot);
+    ++m_count;
+    return &entry;
+}
+
+iniEntry *iniSection::findEntry(QStringView key) const
+{
+    const auto found = m_index.constFind(keyOf(key));
+    return found == m_index.constEnd() ? nullptr : const_cast<iniEntry *>(&m_slots[size_t(*found)]);
+}
+
+iniEntry *iniSection::entryAt(int n) const
+{
+    if (n < 0 || n >= m_count)
+        return nullptr;
+    if (m_holes.empty())
+        return const_cast<iniEntry *>(&m_slots[size_t(n)]);
+    for (const iniEntry &entry : m_slots) {
+        if (entry.m_inUse && n-- == 0)
+            return const_cast<iniEntry *>(&entry);
+    }
+    return nullptr;
+}
+
+void iniSection::removeEntry(QStringView key)
+{
+    const auto found = m_index.find(keyOf(key));
+    if (found == m_index.end())
+        return;
+    const int slot = *found;
+    m_index.erase(found);
+    m_slots[size_t(slot)] = iniEntry();
+    m_holes.insert(slot);
+    --m_count;
+}
+
+QString iniSection::entryText(const iniEntry *entry)
+{
+    if (!entry)
+        return {};
+    if (!entry->hasValue())
+        return entry->key();
+    return entry->key() + u'=' + entry->value();
+}
+
+// ---- iniFile ----
+
+iniFile::iniFile(QStringView text)
+{
+    parse(text);
+}
+
+iniFile::iniFile(const iniFile &other)
+{
+    parse(other.text());
+}
+
+iniFile &iniFile::operator=(const iniFile &other)
+{
+    if (this != &other) {
+        const QString source = other.text();
+        m_slots.clear();
+        m_holes.clear();
+        m_index.clear();
+        parse(source);
+    }
+    return *this;
+}
+
+iniFile::iniFile(iniFile &&other) noexcept
+    : m_slots(std::move(other.m_slots)), m_holes(std::move(other.m_holes)), m_index(std::move(other.m_index))
+{
+    other.m_slots.clear();
+    other.m_holes.clear();
+    other.m_index.clear();
+    adoptSections();
+}
+
+iniFile &iniFile::operator=(iniFile &&other) noexcept
+{
+    if (this != &other) {
+        m_slots = std::move(other.m_slots);
+        m_holes = std::move(other.m_holes);
+        m_index = std::move(other.m_index);
+        other.m_slots.clear();
+        other.m_holes.clear();
+        other.m_index.clear();
+        adoptSections();
+    }
+    return *this;
+}
+
+iniFile::~iniFile() = default;
+
+void iniFile::adoptSections()
+{
+    for (auto &section : m_slots) {
+        if (section)
+            section->m_document = this;
+    }
+}
+
+void iniFile::parse(QStringView text)
+{
+    iniSection *current = nullptr;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        // 1. Lines end at every CR and LF; a run of them is one break.
+        qsizetype end = i;
+        while (end < n && text[end] != u'\r' && text[end] != u'\n')
+            ++end;
+        QStringView line = text.sliced(i, end - i);
+        i = end;
+        while (i < n && (text[i] == u'\r' || text[i] == u'\n'))
+            ++i;
+
+        // 2. Trim characters of code 32 or lower at both ends.
+        line = trimmedLow(line);
+        // 3. Empty, ";" and "//" lines are comments.
+        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u"//"))
+            continue;
+        // 4. A later "//" cuts the line.
+        for (qsizetype c = 1; c + 1 < line.size(); ++c) {
+            if (line[c] == u'/' && line[c + 1] == u'/') {
+                line = trimmedLow(line.first(c));
+                break;
+            }
+        }
+        // 5. One character or fewer.
+        if (line.size() <= 1)
+            continue;
+        // 6. Section headers; "[]" is dropped.
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            if (line.size() == 2)
+                continue;
+            const QStringView name = line.sliced(1, line.size() - 2);
+            // 8. A repeated header continues the earlier section.
+            current = findSection(name);
+            if (!current)
+                current = addSection(name.toString());
+            continue;
+        }
+        // 7. Entry lines: after a header, with "=" at the second character or later.
+        if (current && line.indexOf(u'=') >= 1)
+            current->setLine(line);
+    }
+}
+
+QString iniFile::text() const
+{
+    QString result;
+    for (const auto &section : m_slots) {
+        if (!section)
+            continue;
+        result += u"\r\n[";
+        result += section->m_name;
+        result += u"]\r\n";
+        for (const iniEntry &entry : section->m_slots) {
+            if (!entry.m_inUse)
+                continue;
+            result += entry.m_key;
+            if (entry.m_hasValue) {
+                result += u'=';
+                result += entry.m_value;
+            }
+            result += u"\r\n";
+        }
+    }
+    if (result.startsWith(u"\r\n"))
+        result.remove(0, 2);
+    return result;
+}
+
+iniSection *iniFile::findSection(QStringView name) const
+{
+    const auto found = m_index.constFind(keyOf(name));
+    return found == m_index.constEnd() ? nullptr : m_slots[size_t(*found)].get();
+}
+
+iniSection *iniFile::sectionAt(int n) const
+{
+    return nthFilled(m_slots, m_holes, n <= 0 ? 0 : n - 1);
+}
+
+iniSection *iniFile::addSection(const QString &name, int expectedEntries)
+{
+    ini_detail::FoldedKey key{name};
+    const auto found = m_index.constFind(key);
+    if (found != m_index.constEnd())
+        return m_slots[size_t(*found)].get();
+    const int slot = takeSlot(m_slots, m_holes);
+    auto section = std::make_unique<iniSection>(name, expectedEntries);
+    section->m_document = this;
+    m_slots[size_t(slot)] = std::move(section);
+    m_index.insert(std::move(key), slot);
+    return m_slots[size_t(slot)].get();
+}
+
+void iniFile::removeSection(QStringView name)
+{
+    const auto found = m_index.find(keyOf(name));
+    if (found == m_index.end())
+        return;
+    const int slot = *found;
+    m_index.erase(found);
+    m_slots[size_t(slot)].reset();
+    m_holes.insert(slot);
+}
+
+iniSection *iniFile::copySection(const iniSection *source)
+{
+    if (!source)
+        return nullptr;
+    iniSection *target = addSection(source->name(), source->entryCount());
+    // Texts first: the source may be the target itself.
+    std::vector<QString> lines;
+    lines.reserve(size_t(source->entryCount()));
+    for (const iniEntry &entry : source->m_slots) {
+        if (entry.m_inUse)
+            lines.push_back(iniSection::entryText(&entry));
+    }
+    for (const QString &line : lines)
+        target->setLine(line);
+    return target;
+}
+
+QString iniFile::getString(QStringView section, const std::optional<QString> &key, const QString &defaultValue,
+                           int capacity) const
+{
+    const qsizetype limit = capacity > 1 ? capacity - 1 : 0;
+    const iniSection *found = findSection(section);
+    if (found && !key) {
+        QString list;
+        for (const iniEntry &entry : found->m_slots) {
+            if (!entry.m_inUse)
+                continue;
+            list += entry.m_key;
+            list += kKeyListSeparator;
+            if (list.size() > limit)
+                break;
+        }
+        if (list.size() > limit)
+            list.truncate(capacity > 2 ? capacity - 2 : 0);
+        return list;
+    }
+    QString result = defaultValue;
+    if (found && key) {
+        if (const iniEntry *entry = found->findEntry(*key))
+            result = entry->value();
+    }
+    if (result.size() > limit)
+        result.truncate(limit);
+    return result;
+}
+
+long iniFile::getInt(QStringView section, QStringView key, long defaultValue) const
+{
+    const iniSection *found = findSection(section);
+    const iniEntry *entry = found ? found->findEntry(key) : nullptr;
+    if (!entry || !entry->hasValue())
+        return defaultValue;
+    const QString &v = entry->value();
+    const qsizetype n = v.size();
+    qsizetype i = 0;
+    while (i < n && (v[i] == u' ' || (v[i].unicode() >= 9 && v[i].unicode() <= 13)))
+        ++i;
+    bool negative = false;
+    if (i < n && (v[i] == u'+' || v[i] == u'-')) {
+        negative = v[i] == u'-';
+        ++i;
+    }
+    // Accumulated as a negative number so LONG_MIN fits; saturates beyond the range.
+    long result = 0;
+    for (; i < n && v[i] >= u'0' && v[i] <= u'9'; ++i) {
+        const long digit = v[i].unicode() - u'0';
+        if (result < (LONG_MIN + digit) / 10)
+            return negative ? LONG_MIN : LONG_MAX;
+        result = result * 10 - digit;
+    }
+    if (negative)
+        return result;
+    return result == LONG_MIN ? LONG_MAX : -result;
+}
+
+bool iniFile::getBool(QStringView section, QStringView key, bool defaultValue) const
+{
+    const iniSection *found = findSection(section);
+    const iniEntry *entry = found ? found->findEntry(key) : nullptr;
+    if (!entry || !entry->hasValue())
+        return defaultValue;
+    return !entry->value().startsWith(u'0');
+}
+
+void iniFile::setValue(const std::optional<QString> &section, const std::optional<QString> &key,
+                       const std::optional<QString> &value)
+{
+    if (!section || !key)
+        return;
+    iniSection *found = findSection(*section);
+    if (!found)
+        return;
+    found->removeEntry(*key);
+    if (value)
+        found->setLine(QString(*key + u'=' + *value));
+}
+
+} // namespace qv
