@@ -243,11 +243,20 @@ void iniFile::adoptSections()
     }
 }
 
-void iniFile::parse(QStringView text)
+QList<iniFile::DroppedLine> iniFile::droppedLines(QStringView text)
+{
+    QList<DroppedLine> dropped;
+    iniFile doc{QStringView()};
+    doc.parse(text, &dropped);
+    return dropped;
+}
+
+void iniFile::parse(QStringView text, QList<DroppedLine> *dropped)
 {
     iniSection *current = nullptr;
     const qsizetype n = text.size();
     qsizetype i = 0;
+    int lineNumber = 1; // counted only when collecting dropped lines
     while (i < n) {
         // 1. Lines end at every CR and LF; a run of them is one break.
         qsizetype end = i;
@@ -257,36 +266,66 @@ void iniFile::parse(QStringView text)
         i = end;
         while (i < n && (text[i] == u'\r' || text[i] == u'\n'))
             ++i;
+        const int number = lineNumber;
+        if (dropped) {
+            for (qsizetype b = end; b < i; ++b) {
+                if (text[b] == u'\r' || b == end || text[b - 1] != u'\r')
+                    ++lineNumber;
+            }
+        }
 
         // 2. Trim characters of code 32 or lower at both ends.
         line = trimmedLow(line);
+        const QStringView whole = line;
+        const auto drop = [&](DropReason reason) {
+            if (dropped)
+                dropped->append({number, whole.toString(), reason});
+        };
         // 3. Empty, ";" and "//" lines are comments.
-        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u"//"))
+        if (line.isEmpty())
             continue;
+        if (line.startsWith(u';') || line.startsWith(u"//")) {
+            drop(DropReason::Comment);
+            continue;
+        }
         // 4. A later "//" cuts the line.
+        bool cut = false;
         for (qsizetype c = 1; c + 1 < line.size(); ++c) {
             if (line[c] == u'/' && line[c + 1] == u'/') {
                 line = trimmedLow(line.first(c));
+                cut = true;
                 break;
             }
         }
         // 5. One character or fewer.
-        if (line.size() <= 1)
+        if (line.size() <= 1) {
+            drop(DropReason::TooShort);
             continue;
+        }
         // 6. Section headers; "[]" is dropped.
         if (line.startsWith(u'[') && line.endsWith(u']')) {
-            if (line.size() == 2)
+            if (line.size() == 2) {
+                drop(DropReason::EmptySectionName);
                 continue;
+            }
             const QStringView name = line.sliced(1, line.size() - 2);
             // 8. A repeated header continues the earlier section.
             current = findSection(name);
             if (!current)
                 current = addSection(name.toString());
+            if (cut)
+                drop(DropReason::CutAtSlashes);
             continue;
         }
         // 7. Entry lines: after a header, with "=" at the second character or later.
-        if (current && line.indexOf(u'=') >= 1)
+        const qsizetype eq = line.indexOf(u'=');
+        if (current && eq >= 1) {
             current->setLine(line);
+            if (cut)
+                drop(DropReason::CutAtSlashes);
+        } else {
+            drop(!current ? DropReason::BeforeFirstSection : eq < 0 ? DropReason::NoEquals : DropReason::EmptyKey);
+        }
     }
 }
 

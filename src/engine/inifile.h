@@ -7,6 +7,7 @@
 // empty slot or appends one, and slot order is the order of the text.
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -109,8 +110,31 @@ public:
     //! Follows every key in the key list of getString.
     static constexpr QChar kKeyListSeparator = QChar(0);
 
+    //! Why parsing leaves a line out of the document (or cuts it).
+    enum class DropReason {
+        Comment,            //!< begins with ";" or "//"
+        TooShort,           //!< one character, after any cut at "//"
+        EmptySectionName,   //!< "[]"
+        BeforeFirstSection, //!< an entry line before any header
+        NoEquals,           //!< no "=" in the line
+        EmptyKey,           //!< "=" is the first character
+        CutAtSlashes,       //!< kept, but what follows "//" is dropped
+    };
+    //! A line of a text that did not reach the document whole: its number
+    //! (from 1; CR LF, CR and LF each end a line), its text without the
+    //! characters trimmed at both ends, and why.
+    struct DroppedLine
+    {
+        int line = 0;
+        QString text;
+        DropReason reason = DropReason::Comment;
+    };
+
     //! Parses the text; any text parses, lines that do not fit are dropped.
     explicit iniFile(QStringView text);
+    //! The lines that parsing \a text drops or cuts, in text order; blank
+    //! lines are not listed.
+    static QList<DroppedLine> droppedLines(QStringView text);
     //! Copies serialise and parse: holes disappear.
     iniFile(const iniFile &other);
     iniFile &operator=(const iniFile &other);
@@ -150,7 +174,8 @@ public:
                   const std::optional<QString> &value);
 
 private:
-    void parse(QStringView text);
+    //! The one parser; \a dropped, when given, collects what it leaves out.
+    void parse(QStringView text, QList<DroppedLine> *dropped = nullptr);
     void adoptSections();
 
     std::vector<std::unique_ptr<iniSection>> m_slots;

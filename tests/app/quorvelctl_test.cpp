@@ -128,6 +128,30 @@ TEST(Quorvelctl, InspectsReportFilesWithoutALogon)
         << run.err.toStdString();
 }
 
+TEST(Quorvelctl, ChecksIniTextAndListsTheDroppedLines)
+{
+    const QString text = QStringLiteral("x=1\n[Report]\n; note\nbare\nSelectReportDates=0 // why\n");
+    CtlRun run = quorvelctl({QStringLiteral("ini"), QStringLiteral("check")}, text);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out.toStdString(),
+              "[Report]\nSelectReportDates=0\n"
+              "--- dropped lines: 4\n"
+              "line 1 (before the first section header): x=1\n"
+              "line 3 (a comment): ; note\n"
+              "line 4 (no \"=\"): bare\n"
+              "line 5 (kept, but cut at \"//\"): SelectReportDates=0 // why\n");
+
+    run = quorvelctl({QStringLiteral("ini"), QStringLiteral("check"), QStringLiteral("-"), QStringLiteral("--stored")}, text);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, QStringLiteral("[Report]\r\nSelectReportDates=0\r\n"));
+
+    const QString missing = qv::test::scratchDir() + QStringLiteral("/no such.ini");
+    run = quorvelctl({QStringLiteral("ini"), QStringLiteral("check"), missing});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.out.isEmpty());
+    EXPECT_TRUE(run.err.contains(QStringLiteral("cannot read %1").arg(missing))) << run.err.toStdString();
+}
+
 namespace {
 
 class QuorvelctlUsers : public ::testing::Test

@@ -308,3 +308,33 @@ TEST(IniText, AnyTextParsesWithoutHarm)
     const QByteArray invalidUtf8("[A]\n\xff\xfe=\xc3\x28\n\xed\xa0\x80k=\x00v", 19);
     EXPECT_EQ(iniFile(QString::fromUtf8(invalidUtf8)).sectionAt(1)->entryCount(), 2);
 }
+
+TEST(IniText, ReportsTheLinesItDrops)
+{
+    using R = iniFile::DropReason;
+    using D = iniFile::DroppedLine;
+    const struct
+    {
+        QString input;
+        QList<D> expected;
+    } table[] = {
+        {iniFile::defaultText(), {}},
+        {u"x=1\r\n[A]\r\ny=2"_s, {{1, u"x=1"_s, R::BeforeFirstSection}}},
+        // Line numbers: CR LF, CR and LF each end a line; blank lines count but are not listed.
+        {u"[A]\r\n\r\n\n  ; note \r//c\nbare\r\n=v"_s,
+         {{4, u"; note"_s, R::Comment}, {5, u"//c"_s, R::Comment}, {6, u"bare"_s, R::NoEquals}, {7, u"=v"_s, R::EmptyKey}}},
+        {u"[]\r\n[A]\r\n=\r\nk//=1\r\nw=1 // c\r\n[B]//c"_s,
+         {{1, u"[]"_s, R::EmptySectionName}, {3, u"="_s, R::TooShort}, {4, u"k//=1"_s, R::TooShort},
+          {5, u"w=1 // c"_s, R::CutAtSlashes}, {6, u"[B]//c"_s, R::CutAtSlashes}}},
+        {u"[A]\r\n[x]y\r\nq=1/2"_s, {{2, u"[x]y"_s, R::NoEquals}}},
+    };
+    for (const auto &row : table) {
+        const QList<D> got = iniFile::droppedLines(row.input);
+        EXPECT_EQ(got.size(), row.expected.size()) << "input: " << show(row.input);
+        for (qsizetype i = 0; i < std::min(got.size(), row.expected.size()); ++i) {
+            EXPECT_EQ(got[i].line, row.expected[i].line) << show(row.input);
+            EXPECT_EQ(show(got[i].text), show(row.expected[i].text));
+            EXPECT_EQ(int(got[i].reason), int(row.expected[i].reason)) << show(got[i].text);
+        }
+    }
+}

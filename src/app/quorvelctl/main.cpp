@@ -3,6 +3,7 @@
 #include "store/datalocation.h"
 #include "store/storeerror.h"
 #include "store/storelocation.h"
+#include "inicommands.h"
 #include "reportcommands.h"
 #include "samplecommands.h"
 #include "usercommands.h"
@@ -46,6 +47,10 @@ const char *const kUsage =
     "  constants show                 the fiscal period constants\n"
     "  headers show                   the report header texts and the company name\n"
     "  report inspect FILE [--json]   print what the engine sees in a report file\n"
+    "  ini check [FILE|-] [--stored]  parse INI text (from FILE, or standard input for\n"
+    "                                 '-' or no FILE) and print the document as stored,\n"
+    "                                 then every dropped line and why; --stored prints\n"
+    "                                 only the stored text, byte for byte (CR LF)\n"
     "  samples create PATH [--orders N]\n"
     "                                 make the sample sales database (SQLite) at PATH,\n"
     "                                 with N orders (default 2000); the sample reports\n"
@@ -152,6 +157,9 @@ int main(int argc, char *argv[])
                                     QStringLiteral("With samples create: the number of orders to make."),
                                     QStringLiteral("N"));
     parser.addOption(ordersOption);
+    QCommandLineOption storedOption(QStringLiteral("stored"),
+                                    QStringLiteral("With ini check: print only the stored text."));
+    parser.addOption(storedOption);
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("The command to run (see above)."));
     parser.process(app);
 
@@ -167,6 +175,8 @@ int main(int argc, char *argv[])
             return runUserCommand(args);
         if (args.first() == u"report")
             return runReportCommand(args, parser.isSet(jsonOption));
+        if (args.first() == u"ini")
+            return runIniCommand(args, parser.isSet(storedOption));
         if (args.first() == u"samples")
             return runSamplesCommand(args, parser.isSet(ordersOption) ? parser.value(ordersOption) : QString());
     } catch (const StoreError &e) {
