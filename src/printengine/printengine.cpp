@@ -748,6 +748,20 @@ bool PrintEngine::setTableLocation(int job, int table, const TableLocation &loca
     return true;
 }
 
+template<typename Record>
+bool PrintEngine::setTableRecord(int job, int table, Record ReportTable::*member, const Record &value, bool propagate)
+{
+    ReportTable *t = tableAt(job, table);
+    if (!t)
+        return false;
+    if (propagate) {
+        for (ReportTable &other : find(job)->report.tables)
+            other.*member = value;
+    }
+    t->*member = value;
+    return true;
+}
+
 std::optional<TableLogon> PrintEngine::tableLogon(int job, int table)
 {
     if (const ReportTable *t = tableAt(job, table))
@@ -757,14 +771,7 @@ std::optional<TableLogon> PrintEngine::tableLogon(int job, int table)
 
 bool PrintEngine::setTableLogon(int job, int table, const TableLogon &logon, bool propagate)
 {
-    ReportTable *t = tableAt(job, table);
-    if (!t)
-        return false;
-    if (propagate)
-        for (ReportTable &other : find(job)->report.tables)
-            other.logon = logon;
-    t->logon = logon;
-    return true;
+    return setTableRecord(job, table, &ReportTable::logon, logon, propagate);
 }
 
 std::optional<TableSession> PrintEngine::tableSession(int job, int table)
@@ -776,14 +783,7 @@ std::optional<TableSession> PrintEngine::tableSession(int job, int table)
 
 bool PrintEngine::setTableSession(int job, int table, const TableSession &session, bool propagate)
 {
-    ReportTable *t = tableAt(job, table);
-    if (!t)
-        return false;
-    if (propagate)
-        for (ReportTable &other : find(job)->report.tables)
-            other.session = session;
-    t->session = session;
-    return true;
+    return setTableRecord(job, table, &ReportTable::session, session, propagate);
 }
 
 bool PrintEngine::testTableConnectivity(int job, int table)

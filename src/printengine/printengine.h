@@ -413,6 +413,9 @@ private:
     bool deleteSortAt(int job, int index, bool group);
     int count(int job, int (*counter)(const ReportDefinition &));
     ReportTable *tableAt(int job, int table);
+    //! Sets one record of a table, or of every table of the job with \a propagate.
+    template<typename Record>
+    bool setTableRecord(int job, int table, Record ReportTable::*member, const Record &value, bool propagate);
     ReportParameter *parameterNamed(int job, const QString &name, const QString &reportName);
     std::optional<QVariant> checkedValue(int job, const ReportParameter &p, const TypedValue &value);
     bool roomForCurrent(int job, const ReportParameter &p);
