@@ -1,5 +1,6 @@
 #include "aboutbox.h"
 
+#include "engine/printsession.h"
 #include "platform/appinfo.h"
 #include "platform/gradientcaption.h"
 #include "platform/helpviewer.h"
@@ -15,21 +16,13 @@
 
 namespace qv {
 
-QString AboutInfo::versionText(int major, int minor)
-{
-    if (major < 0)
-        return QStringLiteral("??.??");
-    return QStringLiteral("%1.%2").arg(major).arg(minor, 2, 10, QLatin1Char('0'));
-}
-
 AboutInfo AboutInfo::gather(TBaseData &data)
 {
     AboutInfo info;
     info.product = QStringLiteral("Quorvel Reports");
     info.version = AppInfo::version();
     info.release = AppInfo::buildDate() + QStringLiteral(", ") + AppInfo::buildTime();
-    // The print engine reports its versions once it is open; until then they are unknown.
-    info.engineVersions = QStringLiteral("Engine %1,  DLL %2").arg(versionText(-1, 0), versionText(-1, 0));
+    info.engineVersions = PrintSession::instance().versionsText();
     info.dataPath = data.dataDirectory();
     TableCursor &sessions = data.SessionTbl;
     const bool wasOpen = sessions.isOpen();

@@ -18,8 +18,6 @@ struct AboutInfo
     QString dataPath;
 
     static AboutInfo gather(TBaseData &data);
-    //! major.minor with two digits for the minor; "??.??" when unknown (major < 0).
-    static QString versionText(int major, int minor);
 };
 
 //! The About window (caption "About Quorvel").

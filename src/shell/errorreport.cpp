@@ -7,12 +7,6 @@
 
 namespace qv {
 
-void reportError(const QString &message)
-{
-    qWarning().noquote() << "error:" << message;
-    PromptService::instance().error(message, applicationTitle());
-}
-
 void reportError(const StoreError &error)
 {
     reportError(error.message());

@@ -5,6 +5,8 @@
 #include "passwordchange.h"
 #include "userinfo.h"
 
+#include "engine/crwexception.h"
+#include "engine/printsession.h"
 #include "platform/clock.h"
 #include "platform/clocktimer.h"
 #include "platform/formplacement.h"
@@ -694,6 +696,11 @@ void TMainForm::FormClose()
             sessions.close();
         } catch (const StoreError &) {
         }
+    }
+    try {
+        PrintSession::instance().PECloseEngine(); // only when it was opened
+    } catch (const TcrwException &error) {
+        qWarning().noquote() << "the print engine did not close:" << error.function << error.code;
     }
     m_session.manageUsersGroups.clear();
     emit sessionClosed();

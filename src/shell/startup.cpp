@@ -4,6 +4,9 @@
 #include "errorreport.h"
 #include "mainform.h"
 
+#include "engine/crwexception.h"
+#include "engine/printsession.h"
+
 #include "platform/clock.h"
 #include "platform/instancelock.h"
 #include "platform/paths.h"
@@ -123,6 +126,7 @@ void Startup::afterLogon()
         m_session->screenWidth = screen->availableGeometry().width();
         m_session->screenHeight = screen->availableGeometry().height();
     }
+    openPrintEngine();
     m_mainForm->applyRights();
     // Loaded in this order: fiscal constants, preferences, report headers, password aliases.
     Registry &registry = Registry::user();
@@ -130,6 +134,18 @@ void Startup::afterLogon()
     m_session->preferences = UserPreferenceStore::loadPreferences(registry, m_session->preferencesKey(), m_session->preferences);
     m_session->headers = ReportSettings::loadHeaders(registry);
     ReportSettings::loadAliases(registry, m_session->passwordAliases);
+}
+
+void Startup::openPrintEngine()
+{
+    PrintSession &printing = PrintSession::instance();
+    try {
+        printing.PEOpenEngine();
+        qInfo().noquote() << "print engine opened:" << printing.versionsText();
+    } catch (const TcrwException &error) {
+        // Reports say so when they need the engine and it still cannot be opened.
+        qWarning().noquote() << "the print engine could not be opened:" << error.function << error.code;
+    }
 }
 
 } // namespace qv

@@ -48,6 +48,8 @@ public:
 
 private:
     void afterLogon();
+    //! Opens the print engine and notes its versions in the program log.
+    void openPrintEngine();
 
     QStringList m_arguments;
     LogonStep *m_logon = nullptr;

@@ -319,7 +319,6 @@ TEST_F(MainFormTest, AboutShowsVersionsUsersAndTheDataPath)
     EXPECT_TRUE(data.SessionTbl.isFiltered());
     EXPECT_EQ(data.SessionTbl.recordCount(), 0);
     EXPECT_EQ(info.dataPath, test::scratchDir() + QStringLiteral("/data"));
-    EXPECT_EQ(AboutInfo::versionText(8, 5), QStringLiteral("8.05"));
 }
 
 TEST_F(MainFormTest, TheHeartbeatKeepsTheRowAliveAndEndsTheSessionWhenItIsGone)

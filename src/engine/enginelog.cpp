@@ -1,0 +1,61 @@
+#include "enginelog.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace qv {
+
+namespace {
+EngineLog::Factory &factory()
+{
+    static EngineLog::Factory f;
+    return f;
+}
+} // namespace
+
+std::unique_ptr<EngineLog> EngineLog::create(const EngineLogSpec &spec)
+{
+    if (factory())
+        if (std::unique_ptr<EngineLog> log = factory()(spec))
+            return log;
+    return std::make_unique<TextLog>(spec);
+}
+
+void EngineLog::setFactory(Factory f)
+{
+    factory() = std::move(f);
+}
+
+TextLog::TextLog(EngineLogSpec spec) : m_spec(std::move(spec)) {}
+
+void TextLog::addLine(const QString &text, const QColor &, bool, int, int linesBefore, int linesAfter, bool reset,
+                      bool replace)
+{
+    const QString breaks = QStringLiteral("\r\n");
+    QString piece = breaks.repeated(qMax(0, linesBefore)) + text + breaks.repeated(qMax(0, linesAfter));
+    if (reset || replace) {
+        m_text = piece;
+        return;
+    }
+    if (!m_text.isEmpty() && !m_text.endsWith(QLatin1Char('\n')))
+        m_text += breaks;
+    m_text += piece;
+}
+
+void TextLog::show(bool)
+{
+    m_shown = true;
+    if (m_viewer)
+        m_viewer(m_spec.title, m_text);
+}
+
+bool TextLog::save(const QString &path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(m_text.toUtf8());
+    return file.commit();
+}
+
+} // namespace qv

@@ -1,0 +1,346 @@
+#include "engine/printsession.h"
+#include "engine/reportrecord.h"
+#include "engine/setupprocessing.h"
+#include "engine/tcrwengine.h"
+#include "platform/scriptedpromptservice.h"
+#include "support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+
+using namespace qv;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString samples = QStringLiteral(QV_SAMPLES_DIR);
+const QString customers = samples + u"/reports/customer-list.rpt"_s;
+
+//! A catalogue record kept in memory.
+class MemoryRecord : public EngineReportRecord
+{
+public:
+    explicit MemoryRecord(QString file, const QString &config = {}) : m_file(std::move(file)), m_doc(config) {}
+    QString reportFile() const override { return m_file; }
+    iniFile &configDoc() override { return m_doc; }
+    void setConfigDoc(const iniFile &doc) override { m_doc = doc; }
+    QString status() const override { return m_status; }
+    void setStatus(const QString &status) override { m_status = status; }
+
+private:
+    QString m_file;
+    iniFile m_doc;
+    QString m_status;
+};
+
+//! Setup processing whose steps the tests write.
+class FakeProcessing : public SetupProcessing
+{
+public:
+    std::function<bool(TcrwEngine &)> init = [](TcrwEngine &e) { return e.ok = true; };
+    std::function<bool(TcrwEngine &)> load = [](TcrwEngine &e) { return e.ok = true; };
+    int initCalls = 0, loadCalls = 0;
+    QString setupSeen;
+    int jobSeen = 0;
+
+    iniFile formulaSections(QStringView text) override { return iniFile(u"[Formula]\r\nlength="_s + QString::number(text.size())); }
+    bool processInit(TcrwEngine &engine) override
+    {
+        ++initCalls;
+        setupSeen = engine.setupDoc ? engine.setupDoc->text() : u"<none>"_s;
+        jobSeen = engine.printJob;
+        return init(engine);
+    }
+    bool loadStoredSetup(TcrwEngine &engine) override
+    {
+        ++loadCalls;
+        setupSeen = engine.setupDoc ? engine.setupDoc->text() : u"<none>"_s;
+        return load(engine);
+    }
+};
+
+//! A copy of a sample report without its initialization formula.
+QString reportWithoutIniFormula()
+{
+    QString text = test::readText(customers);
+    const qsizetype from = text.indexOf(u"  - name: Quorvel Ini"_s);
+    const qsizetype to = text.indexOf(u"  - name: "_s, from + 5);
+    EXPECT_TRUE(from > 0 && to > from);
+    text.remove(from, to - from);
+    const QString path = test::scratchDir() + u"/no-ini.rpt"_s;
+    EXPECT_TRUE(test::writeText(path, text));
+    return path;
+}
+
+class EngineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        PromptService::setInstance(&prompts);
+        PrintSession::instance().PEOpenEngine();
+    }
+    void TearDown() override { PromptService::setInstance(nullptr); }
+
+    pe::PrintEngine &pe() { return PrintSession::instance().engine(); }
+
+    ScriptedPromptService prompts;
+    FakeProcessing processing;
+};
+
+} // namespace
+
+TEST_F(EngineTest, InitialisationReadsTheFormulaIntoTheRecordAndClosesItsJob)
+{
+    MemoryRecord record(customers, u"[Old]\r\nk=1"_s);
+    const iniFile old(u"[Old]\r\nk=1"_s);
+    auto engine = TcrwEngine::forInitialisation(record, &old, &processing);
+
+    EXPECT_TRUE(engine->ok);
+    EXPECT_EQ(engine->status, u"CrwEngine: All ok"_s);
+    EXPECT_TRUE(engine->initialising);
+    EXPECT_TRUE(engine->hasIniFormula);
+    EXPECT_EQ(engine->reportPath, customers);
+    EXPECT_EQ(engine->oldConfig, &old);
+    EXPECT_EQ(engine->setupDoc, &record.configDoc());
+    EXPECT_EQ(processing.initCalls, 1);
+    EXPECT_GT(processing.jobSeen, 0) << "processing runs with the job open";
+    EXPECT_TRUE(processing.setupSeen.startsWith(u"[Report]\r\nGroupAccessList=None\r\n"_s)) << processing.setupSeen.toStdString();
+    EXPECT_EQ(record.configDoc().findSection(u"Old"), nullptr) << "the formula replaces the record's document";
+    ASSERT_TRUE(engine->formulaSections);
+    EXPECT_GT(engine->formulaSections->getInt(u"Formula", u"length", 0), 100);
+    EXPECT_EQ(engine->printJob, 0);
+    EXPECT_TRUE(pe().jobs().isEmpty());
+    EXPECT_TRUE(prompts.asked().isEmpty());
+}
+
+TEST_F(EngineTest, AMissingInitialisationFormulaIsAskedAbout)
+{
+    const QString path = reportWithoutIniFormula();
+    {   // No: nothing is processed.
+        MemoryRecord record(path, u"[Kept]\r\nk=1"_s);
+        prompts.addAnswer(PromptAnswer::No);
+        auto engine = TcrwEngine::forInitialisation(record, nullptr, &processing);
+        ASSERT_EQ(prompts.asked().size(), 1);
+        EXPECT_EQ(prompts.asked()[0].caption, u"Initialization Formula Missing"_s);
+        EXPECT_EQ(prompts.asked()[0].text, u"Report does not contain initialization formula\n\nContinue using default setup?"_s);
+        EXPECT_EQ(prompts.asked()[0].buttons, PromptButtons::YesNo);
+        EXPECT_FALSE(engine->ok);
+        EXPECT_FALSE(engine->hasIniFormula);
+        EXPECT_EQ(engine->status, u"'{@Quorvel Ini}' initialization formula not found"_s);
+        EXPECT_EQ(processing.initCalls, 0);
+        EXPECT_EQ(engine->printJob, 0);
+        EXPECT_TRUE(pe().jobs().isEmpty());
+        EXPECT_NE(record.configDoc().findSection(u"Kept"), nullptr);
+    }
+    {   // Yes: the default setup is processed.
+        prompts.clear();
+        MemoryRecord record(path);
+        prompts.addAnswer(PromptAnswer::Yes);
+        auto engine = TcrwEngine::forInitialisation(record, nullptr, &processing);
+        EXPECT_EQ(processing.initCalls, 1);
+        EXPECT_EQ(processing.setupSeen, u"[Report]\r\nSelectReportDates=0\r\n"_s);
+        EXPECT_FALSE(engine->hasIniFormula);
+        EXPECT_TRUE(engine->ok);
+        EXPECT_EQ(engine->status, u"CrwEngine: All ok"_s);
+        EXPECT_TRUE(pe().jobs().isEmpty());
+    }
+}
+
+TEST_F(EngineTest, FailuresDuringInitialisationBecomeStatusAndErrorBox)
+{
+    MemoryRecord record(customers);
+    {   // A count that fails: the engine's error code and text.
+        processing.init = [this](TcrwEngine &e) {
+            e.ok = true;
+            pe().closeJob(e.printJob); // the job is gone behind the engine's back
+            e.PEGetNGroups();
+            return true;
+        };
+        auto engine = TcrwEngine::forInitialisation(record, nullptr, &processing);
+        const QString text = pe().errorText(engine->printJob);
+        ASSERT_FALSE(text.isEmpty());
+        EXPECT_FALSE(engine->ok);
+        EXPECT_EQ(engine->status, u"PEGetNGroups: Error 501\n"_s + text);
+        ASSERT_EQ(prompts.asked().size(), 1);
+        EXPECT_EQ(prompts.asked()[0].text, u"PEGetNGroups\nPrint Engine Error# 501\n"_s + text);
+        EXPECT_EQ(prompts.asked()[0].icon, PromptIcon::Error);
+        EXPECT_EQ(prompts.asked()[0].buttons, PromptButtons::Ok);
+        EXPECT_EQ(prompts.asked()[0].helpContext, 70140);
+    }
+    {   // A raised call leaves the job open until the engine is destroyed.
+        prompts.clear();
+        processing.init = [](TcrwEngine &e) {
+            e.PEGetSectionCode(999);
+            return true;
+        };
+        auto engine = TcrwEngine::forInitialisation(record, nullptr, &processing);
+        EXPECT_TRUE(engine->status.startsWith(u"PEGetSectionCode: Error 503\n"_s)) << engine->status.toStdString();
+        EXPECT_NE(engine->printJob, 0);
+        EXPECT_EQ(pe().jobs().size(), 1);
+        engine.reset();
+        EXPECT_TRUE(pe().jobs().isEmpty());
+    }
+    {   // Processing that reports failure.
+        prompts.clear();
+        processing.init = [](TcrwEngine &e) { return e.ok = false; };
+        auto engine = TcrwEngine::forInitialisation(record, nullptr, &processing);
+        EXPECT_EQ(engine->status, u"Initialization error - see log file"_s);
+        EXPECT_TRUE(prompts.asked().isEmpty());
+    }
+    {   // A report file that cannot be opened: the open call's own record.
+        MemoryRecord missing(test::scratchDir() + u"/missing.rpt"_s);
+        auto engine = TcrwEngine::forInitialisation(missing, nullptr, &processing);
+        EXPECT_TRUE(engine->status.startsWith(u"PEOpenPrintJob: Error 502\n"_s)) << engine->status.toStdString();
+        EXPECT_EQ(engine->printJob, 0);
+    }
+}
+
+TEST_F(EngineTest, OtherExceptionsInConstructionAreHandledThere)
+{
+    MemoryRecord record(customers);
+    processing.load = [](TcrwEngine &) -> bool { throw std::runtime_error("disk on fire"); };
+    auto engine = TcrwEngine::forVerification(record, &processing);
+    ASSERT_EQ(prompts.asked().size(), 1);
+    EXPECT_EQ(prompts.asked()[0].text, u"disk on fire"_s);
+    EXPECT_EQ(prompts.asked()[0].caption, u"Quorvel Reports"_s);
+    EXPECT_EQ(engine->status, u"CrwEngine: All ok"_s);
+
+    processing.load = [](TcrwEngine &) -> bool { throw 42; };
+    engine = TcrwEngine::forVerification(record, &processing);
+    EXPECT_EQ(engine->status, u"CrwEngine: unknown constructor error"_s);
+}
+
+TEST_F(EngineTest, VerificationAndRunningReadTheStoredSetup)
+{
+    MemoryRecord record(customers, u"[Report]\r\nUseSavedData=1"_s);
+    auto verifying = TcrwEngine::forVerification(record, &processing);
+    EXPECT_FALSE(verifying->initialising);
+    EXPECT_EQ(verifying->setupDoc, &record.configDoc());
+    EXPECT_EQ(verifying->printJob, 0) << "verification opens no job";
+    EXPECT_TRUE(verifying->ok);
+    EXPECT_EQ(verifying->status, u"CrwEngine: All ok"_s);
+
+    processing.load = [](TcrwEngine &e) { return e.ok = false; };
+    verifying = TcrwEngine::forVerification(record, &processing);
+    EXPECT_EQ(verifying->status, u"Stored setup error - re-initialise report"_s);
+
+    iniFile runDoc(u"[Report]\r\nUseSavedData=1"_s);
+    processing.load = [](TcrwEngine &e) { return e.ok = true; };
+    auto running = TcrwEngine::forRunning(customers, runDoc, &processing);
+    EXPECT_EQ(running->status, u"CrwEngine: No reported errors"_s);
+    EXPECT_EQ(running->reportPath, customers);
+    ASSERT_TRUE(running->runDoc);
+    EXPECT_EQ(running->setupDoc, running->runDoc.get());
+    runDoc.setValue(u"Report"_s, u"UseSavedData"_s, u"0"_s);
+    EXPECT_EQ(running->setupDoc->getInt(u"Report", u"UseSavedData", -1), 1) << "the run document is copied";
+    EXPECT_EQ(running->report, nullptr);
+    EXPECT_EQ(running->printJob, 0);
+
+    processing.load = [](TcrwEngine &e) { return e.ok = false; };
+    running = TcrwEngine::forRunning(customers, runDoc, &processing);
+    EXPECT_EQ(running->status, u"Setup error - Try re-initialising report"_s);
+}
+
+TEST_F(EngineTest, StartingValues)
+{
+    MemoryRecord record(customers);
+    auto e = TcrwEngine::forVerification(record, &processing);
+    EXPECT_TRUE(e->UseSavedDataLock && e->UseSavedRecordSelLock && e->UseSavedGroupSelLock);
+    EXPECT_FALSE(e->SelectReportDates || e->UseSavedData || e->UseSavedRecordSelection || e->UseSavedGroupSelection
+                 || e->SortDetail || e->UseRecordSelect);
+    EXPECT_TRUE(e->SetupFormulaName.isEmpty() && e->HeaderInfo.isEmpty() && e->RestrictFormula.isEmpty());
+    EXPECT_EQ(e->TotalGroups + e->TotalTables + e->TotalSections + e->TotalParams + e->TotalGraphs, 0);
+    EXPECT_EQ(e->lastCall.code, 998);
+    EXPECT_EQ(e->lastCall.helpContext, 70140);
+    EXPECT_TRUE(e->lastCall.show);
+    EXPECT_EQ(e->tables.size(), 50u);
+    EXPECT_EQ(e->sections.size(), 64u);
+}
+
+TEST_F(EngineTest, ReportErrorWithoutAnEngineErrorSaysUnknownError)
+{
+    auto engine = TcrwEngine::forRunning(customers, iniFile(u""_s), &processing);
+    ASSERT_EQ(pe().errorCode(0), 0);
+    const TcrwException error(u"PEStartPrintJob"_s);
+    engine->reportError(error, false, true);
+    EXPECT_EQ(engine->status, u"Unknown error"_s);
+    engine->reportError(error, true, false);
+    EXPECT_EQ(engine->status, u"PEStartPrintJob: Error 0\nUnknown error"_s);
+    ASSERT_EQ(prompts.asked().size(), 1);
+    EXPECT_EQ(prompts.asked()[0].text, u"PEStartPrintJob\nPrint Engine Error# 0\nUnknown error"_s);
+
+    TcrwException quiet = error;
+    quiet.show = false;
+    engine->reportError(quiet, true, false);
+    EXPECT_EQ(prompts.asked().size(), 1) << "an exception that may not be shown is not";
+
+    EXPECT_TRUE(engine->closeJob()) << "closing without a job succeeds";
+    EXPECT_EQ(engine->lastCall.code, 998) << "and calls nothing";
+}
+
+TEST_F(EngineTest, LogLinesCarryTheirKindAndErrorsClearOk)
+{
+    MemoryRecord record(customers);
+    auto engine = TcrwEngine::forVerification(record, &processing);
+    engine->ok = true;
+    engine->log(TcrwEngine::LogWarning, u"no log yet"_s);
+    EXPECT_TRUE(engine->ok);
+    engine->log(TcrwEngine::LogError, u"no log yet"_s);
+    EXPECT_FALSE(engine->ok) << "errors clear ok also without a log";
+
+    struct Line { QString text; QColor colour; };
+    QList<Line> lines;
+    struct RecordingLog : TextLog
+    {
+        QList<Line> *lines = nullptr;
+        bool *hidden = nullptr;
+        void addLine(const QString &t, const QColor &c, bool b, int s, int lb, int la, bool r, bool rp) override
+        {
+            lines->append({t, c});
+            TextLog::addLine(t, c, b, s, lb, la, r, rp);
+        }
+        void hide() override { *hidden = true; }
+    };
+    bool hidden = false;
+    EngineLog::setFactory([&](const EngineLogSpec &) {
+        auto log = std::make_unique<RecordingLog>();
+        log->lines = &lines;
+        log->hidden = &hidden;
+        return log;
+    });
+    engine->createLog({u"Checking: 'x"_s, u"Progress.log"_s, u"iniProcessing"_s, 81800});
+    EngineLog::setFactory(nullptr);
+
+    const struct { int kind; QString text; QString expected; QColor colour; } table[] = {
+        {TcrwEngine::LogError, u"\tRejected"_s, u"\tError: Rejected"_s, QColor(255, 0, 0)},
+        {TcrwEngine::LogWarning, u"w"_s, u"Warning: w"_s, QColor(128, 0, 0)},
+        {TcrwEngine::LogNotFound, u"\r\n@x"_s, u"\r\nNot found: @x"_s, QColor(0, 0, 128)},
+        {TcrwEngine::LogFound, u"f"_s, u"Found: f"_s, QColor(0, 0, 255)},
+        {7, u"plain"_s, u"plain"_s, QColor(0, 128, 0)},
+    };
+    for (const auto &row : table)
+        engine->log(row.kind, row.text, QColor(0, 128, 0));
+    ASSERT_EQ(lines.size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(lines[i].text, table[i].expected) << i;
+        EXPECT_EQ(lines[i].colour, table[i].colour) << i;
+    }
+    engine.reset();
+    EXPECT_TRUE(hidden) << "the log is hidden with the engine";
+}
+
+TEST(PrintSessionTest, VersionsAreUnknownUntilTheEngineIsOpen)
+{
+    PrintSession &session = PrintSession::instance();
+    EXPECT_EQ(session.versionsText(), u"Engine ??.??,  DLL ??.??"_s);
+    session.PEOpenEngine();
+    EXPECT_EQ(session.PEGetVersion(pe::Component::Engine), pe::PrintEngine::version(pe::Component::Engine).text());
+    EXPECT_EQ(session.versionsText(), u"Engine %1,  DLL %2"_s.arg(pe::PrintEngine::version(pe::Component::Engine).text(),
+                                                                  pe::PrintEngine::version(pe::Component::Library).text()));
+    session.PECloseEngine();
+    EXPECT_FALSE(session.isOpen());
+    EXPECT_EQ(session.versionsText(), u"Engine ??.??,  DLL ??.??"_s);
+}
