@@ -106,6 +106,16 @@ QString toCrLf(QStringView text)
     return result;
 }
 
+QString toStoredLines(QStringView text)
+{
+    return toCrLf(text).replace(QStringLiteral("\r\n"), QStringLiteral("\x7f\x7f"));
+}
+
+QString fromStoredLines(QStringView value)
+{
+    return value.toString().replace(QStringLiteral("\x7f\x7f"), QStringLiteral("\r\n"));
+}
+
 // ---- iniSection ----
 
 iniSection::iniSection(QString name, int expectedEntries)

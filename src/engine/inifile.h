@@ -36,6 +36,11 @@ size_t qHash(const FoldedKey &key, size_t seed = 0) noexcept;
 //! Line ends at every boundary where text enters or leaves the system: every
 //! line feed or lone carriage return becomes CR LF; existing CR LF pairs stay.
 QString toCrLf(QStringView text);
+//! A text with line breaks as one INI value: line ends as toCrLf, then every
+//! CR LF pair as two characters 127 (the stored form of code items).
+QString toStoredLines(QStringView text);
+//! The stored form read back: every two characters 127 become CR LF.
+QString fromStoredLines(QStringView value);
 
 //! One key with a value that is either absent (built from a line without "=")
 //! or a text, possibly empty.

@@ -232,6 +232,8 @@ Version PrintEngine::version(Component which)
 
 bool PrintEngine::openEngine()
 {
+    if (!m_open)
+        m_jobZero = {}; // a new session starts without errors
     m_open = true;
     return true;
 }

@@ -271,6 +271,26 @@ TEST(IniText, MultiLineTextCrossesTheBoundaryWithCrLf)
     EXPECT_EQ(toCrLf(stored), stored);
 }
 
+TEST(IniText, AMultiLineValueWithLfEndsRoundTrips)
+{
+    // Code typed in a text widget: LF line ends.
+    const QString code = u"{Orders.Amount} > 100 AND\n{Orders.Region} = \"East\"\nOR {Orders.Amount} > 5000"_s;
+    iniFile doc(u"[Record Restrictions]"_s);
+    doc.setValue(u"Record Restrictions"_s, u"1,Big East"_s, toStoredLines(code));
+    const QString stored = doc.text();
+    EXPECT_EQ(stored.count(u'\n'), 2) << "one header line and one entry line";
+
+    iniFile back(stored);
+    ASSERT_EQ(back.findSection(u"Record Restrictions")->entryCount(), 1) << "no line became a false entry";
+    const QString value = back.getString(u"Record Restrictions", u"1,Big East"_s, {}, 4000);
+    EXPECT_EQ(fromStoredLines(value), toCrLf(code));
+    EXPECT_EQ(fromStoredLines(value).count(u"\r\n"_s), 2);
+
+    // Unconverted, the same value is cut at the first line end.
+    iniFile raw(u"[R]\r\nk="_s + code);
+    EXPECT_EQ(raw.getString(u"R", u"k"_s, {}, 4000), u"{Orders.Amount} > 100 AND"_s);
+}
+
 TEST(IniText, LargeTextsParseInLinearTime)
 {
     QString text;

@@ -80,6 +80,7 @@ protected:
     void SetUp() override
     {
         PromptService::setInstance(&prompts);
+        PrintSession::instance().PECloseEngine(); // a fresh session for every test
         PrintSession::instance().PEOpenEngine();
     }
     void TearDown() override { PromptService::setInstance(nullptr); }
@@ -335,6 +336,7 @@ TEST_F(EngineTest, LogLinesCarryTheirKindAndErrorsClearOk)
 TEST(PrintSessionTest, VersionsAreUnknownUntilTheEngineIsOpen)
 {
     PrintSession &session = PrintSession::instance();
+    session.PECloseEngine();
     EXPECT_EQ(session.versionsText(), u"Engine ??.??,  DLL ??.??"_s);
     session.PEOpenEngine();
     EXPECT_EQ(session.PEGetVersion(pe::Component::Engine), pe::PrintEngine::version(pe::Component::Engine).text());

@@ -1,4 +1,5 @@
 // The main window, built for a given session context on a real internal database.
+#include "engine/printsession.h"
 #include "platform/clock.h"
 #include "platform/clocktimer.h"
 #include "platform/formplacement.h"
@@ -260,8 +261,10 @@ TEST_F(MainFormTest, ClosingSavesThePlacementUnderTheUserKeyAndDeletesTheSession
     session.sessionNumber = addSessionRow();
     const int other = addSessionRow();
     TMainForm &f = startForm();
+    PrintSession::instance().PEOpenEngine(); // as after logon
     f.setGeometry(40, 50, 420, 300);
     f.close();
+    EXPECT_FALSE(PrintSession::instance().isOpen()) << "the print engine closes with the program";
     EXPECT_FALSE(f.isVisible());
     for (const char *name : {"Left", "Top", "Width", "Height", "lhsDockPanel.Width", "rhsDockPanel.Width",
                              "botDockPanel.Height", "lhsDockPanel.Tag", "rhsDockPanel.Tag", "botDockPanel.Tag"})
@@ -319,6 +322,11 @@ TEST_F(MainFormTest, AboutShowsVersionsUsersAndTheDataPath)
     EXPECT_TRUE(data.SessionTbl.isFiltered());
     EXPECT_EQ(data.SessionTbl.recordCount(), 0);
     EXPECT_EQ(info.dataPath, test::scratchDir() + QStringLiteral("/data"));
+
+    PrintSession::instance().PEOpenEngine();
+    const QString engine = pe::PrintEngine::version(pe::Component::Engine).text();
+    const QString library = pe::PrintEngine::version(pe::Component::Library).text();
+    EXPECT_EQ(AboutInfo::gather(data).engineVersions, QStringLiteral("Engine %1,  DLL %2").arg(engine, library));
 }
 
 TEST_F(MainFormTest, TheHeartbeatKeepsTheRowAliveAndEndsTheSessionWhenItIsGone)
