@@ -80,8 +80,77 @@ const FormulaValue &FormulaEvaluator::ref(const FormulaNode *n, FormulaValue &sc
     return scratch;
 }
 
-bool FormulaEvaluator::condition(const FormulaNode *n)
+bool FormulaEvaluator::runTest(int index)
 {
+    FormulaProgram::Compiled &c = m_program.m_formulas[size_t(index)];
+    if (!c.locals.empty())
+        return run(index).toBool();
+    std::vector<FormulaValue> *saved = m_locals;
+    m_locals = &c.locals;
+    const bool result = test(c.tree.get());
+    m_locals = saved;
+    return result;
+}
+
+bool FormulaEvaluator::compare(Op op, const FormulaValue &a, const FormulaValue &b) const
+{
+    if (a.isNull() || b.isNull())
+        return false;
+    switch (op) {
+    case Op::Eq: return compareValues(a, b) == 0;
+    case Op::Ne: return compareValues(a, b) != 0;
+    case Op::Lt: return compareValues(a, b) < 0;
+    case Op::Gt: return compareValues(a, b) > 0;
+    case Op::Le: return compareValues(a, b) <= 0;
+    case Op::Ge: return compareValues(a, b) >= 0;
+    default: return false;
+    }
+}
+
+bool FormulaEvaluator::member(const FormulaNode *n)
+{
+    FormulaValue s1, s2;
+    const FormulaValue &x = ref(n->kid(0), s1);
+    if (x.isNull())
+        return false;
+    const FormulaValue &set = ref(n->kid(1), s2);
+    const QList<FormulaValue> &items = set.items();
+    if (set.isRange()) {
+        if (items.size() != 2 || items[0].isNull() || items[1].isNull())
+            return false;
+        return compareValues(x, items[0]) >= 0 && compareValues(x, items[1]) <= 0;
+    }
+    for (const FormulaValue &item : items)
+        if (!item.isNull() && compareValues(x, item) == 0)
+            return true;
+    return false;
+}
+
+bool FormulaEvaluator::test(const FormulaNode *n)
+{
+    switch (n->kind) {
+    case NodeKind::Constant: return n->value.toBool();
+    case NodeKind::And: return test(n->kid(0)) && test(n->kid(1));
+    case NodeKind::Or: return test(n->kid(0)) || test(n->kid(1));
+    case NodeKind::Unary:
+        if (n->op == Op::Not)
+            return !test(n->kid(0));
+        break;
+    case NodeKind::In: return member(n);
+    case NodeKind::Binary:
+        if (n->op >= Op::Eq && n->op <= Op::Ge) {
+            FormulaValue s1, s2;
+            const FormulaValue &a = ref(n->kid(0), s1);
+            const FormulaValue &b = ref(n->kid(1), s2);
+            return compare(n->op, a, b);
+        }
+        break;
+    case NodeKind::Sequence:
+        if (n->kids.size() == 1)
+            return test(n->kid(0));
+        break;
+    default: break;
+    }
     FormulaValue scratch;
     return ref(n, scratch).toBool();
 }
@@ -130,23 +199,7 @@ FormulaValue FormulaEvaluator::eval(const FormulaNode *n)
     case NodeKind::Binary: return binary(n);
     case NodeKind::And: return FormulaValue::boolean(condition(n->kid(0)) && condition(n->kid(1)));
     case NodeKind::Or: return FormulaValue::boolean(condition(n->kid(0)) || condition(n->kid(1)));
-    case NodeKind::In: {
-        FormulaValue s1, s2;
-        const FormulaValue &x = ref(n->kid(0), s1);
-        if (x.isNull())
-            return FormulaValue::boolean(false);
-        const FormulaValue &set = ref(n->kid(1), s2);
-        const QList<FormulaValue> &items = set.items();
-        if (set.isRange()) {
-            if (items.size() != 2 || items[0].isNull() || items[1].isNull())
-                return FormulaValue::boolean(false);
-            return FormulaValue::boolean(compareValues(x, items[0]) >= 0 && compareValues(x, items[1]) <= 0);
-        }
-        for (const FormulaValue &item : items)
-            if (!item.isNull() && compareValues(x, item) == 0)
-                return FormulaValue::boolean(true);
-        return FormulaValue::boolean(false);
-    }
+    case NodeKind::In: return FormulaValue::boolean(member(n));
     case NodeKind::Range: return FormulaValue::range(eval(n->kid(0)), eval(n->kid(1)));
     case NodeKind::If:
         if (condition(n->kid(0)))
@@ -209,12 +262,12 @@ FormulaValue FormulaEvaluator::binary(const FormulaNode *n)
     const FormulaValue &b = ref(n->kid(1), s2);
     const ValueKind kind = n->type.kind;
     switch (n->op) {
-    case Op::Eq: return FormulaValue::boolean(!a.isNull() && !b.isNull() && compareValues(a, b) == 0);
-    case Op::Ne: return FormulaValue::boolean(!a.isNull() && !b.isNull() && compareValues(a, b) != 0);
-    case Op::Lt: return FormulaValue::boolean(!a.isNull() && !b.isNull() && compareValues(a, b) < 0);
-    case Op::Gt: return FormulaValue::boolean(!a.isNull() && !b.isNull() && compareValues(a, b) > 0);
-    case Op::Le: return FormulaValue::boolean(!a.isNull() && !b.isNull() && compareValues(a, b) <= 0);
-    case Op::Ge: return FormulaValue::boolean(!a.isNull() && !b.isNull() && compareValues(a, b) >= 0);
+    case Op::Eq:
+    case Op::Ne:
+    case Op::Lt:
+    case Op::Gt:
+    case Op::Le:
+    case Op::Ge: return FormulaValue::boolean(compare(n->op, a, b));
     case Op::StartsWith: return FormulaValue::boolean(!a.isNull() && !b.isNull() && a.text().startsWith(b.text()));
     case Op::Like: {
         if (a.isNull() || b.isNull())

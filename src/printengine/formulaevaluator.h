@@ -18,6 +18,11 @@ public:
     //! Evaluates the program's formula \a index with fresh Local variables.
     FormulaValue run(int index);
     FormulaValue eval(const FormulaNode *n);
+    //! A boolean node's value as a condition (null is false), computed
+    //! without building values for AND, OR, NOT, in and comparisons.
+    bool test(const FormulaNode *n);
+    //! run() for a condition.
+    bool runTest(int index);
 
     bool failed() const { return m_failed; }
     const FormulaError &error() const { return m_error; }
@@ -25,7 +30,9 @@ public:
 private:
     //! The value of \a n without copying it when it is a constant, a field or a variable.
     const FormulaValue &ref(const FormulaNode *n, FormulaValue &scratch);
-    bool condition(const FormulaNode *n);
+    bool condition(const FormulaNode *n) { return test(n); }
+    bool compare(Op op, const FormulaValue &a, const FormulaValue &b) const;
+    bool member(const FormulaNode *n);
     FormulaValue binary(const FormulaNode *n);
     FormulaValue call(const FormulaNode *n);
     FormulaValue assign(const FormulaNode *n);

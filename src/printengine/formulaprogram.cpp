@@ -701,6 +701,8 @@ FormulaValue FormulaProgram::evaluate(int formula, const EvaluationContext &cont
         m_error = FormulaError{FormulaRuntimeError, -1, 0, QStringLiteral("The formula is not compiled."), {}};
         return {};
     }
+    if (m_error.code == FormulaRuntimeError)
+        m_error = FormulaError{}; // the error of an earlier evaluation
     FormulaEvaluator e(*this, &context);
     FormulaValue v = e.run(formula);
     if (e.failed()) {
@@ -713,7 +715,19 @@ FormulaValue FormulaProgram::evaluate(int formula, const EvaluationContext &cont
 
 bool FormulaProgram::isTrue(int formula, const EvaluationContext &context)
 {
-    return evaluate(formula, context).toBool();
+    if (formula < 0 || formula >= int(m_formulas.size()) || m_formulas[formula].state != Compiled::State::Done
+        || m_formulas[formula].type != FormulaType::scalar(ValueKind::Boolean))
+        return evaluate(formula, context).toBool();
+    if (m_error.code == FormulaRuntimeError)
+        m_error = FormulaError{};
+    FormulaEvaluator e(*this, &context);
+    const bool result = e.runTest(formula);
+    if (e.failed()) {
+        m_error = e.error();
+        m_errorSource = m_formulas[formula].text;
+        return false;
+    }
+    return result;
 }
 
 std::optional<FormulaValue> FormulaProgram::variable(const QString &name) const
