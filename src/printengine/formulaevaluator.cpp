@@ -9,6 +9,7 @@ namespace qv::pe {
 namespace {
 
 constexpr double secondsPerDay = 86400.0;
+constexpr double maxDay = 1e9; //!< Julian days beyond this are no calendar date
 
 //! \a v as a value of \a kind: numbers take the variable's kind, a date
 //! becomes a date-time at midnight.
@@ -288,20 +289,27 @@ FormulaValue FormulaEvaluator::binary(const FormulaNode *n)
             return FormulaValue::string(a.text() + b.text());
         if (kind == ValueKind::Date) {
             const double days = a.kind() == ValueKind::Date ? a.toNumber() + std::trunc(b.toNumber()) : b.toNumber() + std::trunc(a.toNumber());
+            if (!(std::fabs(days) < maxDay))
+                return fail(n, QStringLiteral("The date lies outside the calendar."));
             return FormulaValue::dateFromDay(qint64(days));
         }
         if (kind == ValueKind::DateTime) {
             const bool left = a.kind() == ValueKind::DateTime;
-            return FormulaValue::dateTimeFromSeconds((left ? a : b).toNumber() + (left ? b : a).toNumber() * secondsPerDay);
+            const double s = (left ? a : b).toNumber() + (left ? b : a).toNumber() * secondsPerDay;
+            if (!(std::fabs(s) < maxDay * secondsPerDay))
+                return fail(n, QStringLiteral("The date lies outside the calendar."));
+            return FormulaValue::dateTimeFromSeconds(s);
         }
         if (kind == ValueKind::Time)
             return FormulaValue::timeFromSeconds(std::fmod(std::fmod(a.toNumber() + b.toNumber(), secondsPerDay) + secondsPerDay, secondsPerDay));
         return numberOf(kind, a.toNumber() + b.toNumber());
     case Op::Sub:
-        if (kind == ValueKind::Date)
-            return FormulaValue::dateFromDay(qint64(a.toNumber() - std::trunc(b.toNumber())));
-        if (kind == ValueKind::DateTime)
-            return FormulaValue::dateTimeFromSeconds(a.toNumber() - b.toNumber() * secondsPerDay);
+        if (kind == ValueKind::Date || kind == ValueKind::DateTime) {
+            const double r = kind == ValueKind::Date ? a.toNumber() - std::trunc(b.toNumber()) : a.toNumber() - b.toNumber() * secondsPerDay;
+            if (!(std::fabs(r) < (kind == ValueKind::Date ? maxDay : maxDay * secondsPerDay)))
+                return fail(n, QStringLiteral("The date lies outside the calendar."));
+            return kind == ValueKind::Date ? FormulaValue::dateFromDay(qint64(r)) : FormulaValue::dateTimeFromSeconds(r);
+        }
         if (kind == ValueKind::Time)
             return FormulaValue::timeFromSeconds(std::fmod(std::fmod(a.toNumber() - b.toNumber(), secondsPerDay) + secondsPerDay, secondsPerDay));
         if (a.kind() == ValueKind::Date && b.kind() == ValueKind::Date)

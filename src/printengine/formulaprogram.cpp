@@ -105,7 +105,22 @@ struct FormulaProgram::Scope
     QHash<QString, Variable> visible;
 };
 
-FormulaProgram::FormulaProgram(const ReportDefinition &report) : m_report(report)
+namespace {
+
+//! What formulas read of a report: its tables, formulas and parameters
+//! (not its sections or saved data).
+ReportDefinition formulaParts(const ReportDefinition &report)
+{
+    ReportDefinition r;
+    r.tables = report.tables;
+    r.formulas = report.formulas;
+    r.parameters = report.parameters;
+    return r;
+}
+
+} // namespace
+
+FormulaProgram::FormulaProgram(const ReportDefinition &report) : m_report(formulaParts(report))
 {
     for (const ReportFormula &f : m_report.formulas) {
         Compiled c;

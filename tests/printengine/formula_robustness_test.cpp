@@ -80,6 +80,10 @@ TEST(FormulaRobustness, CorpusOfNastyInputs)
         {QStringLiteral("10 ^ 400"), FormulaTypeError},
         {QStringLiteral("DateAdd('yyyy', 999999999, Date(2000,1,1))"), 0},
         {QStringLiteral("Mid('abc', 0)"), FormulaTypeError},
+        {QStringLiteral("Date(2000,1,1) + ") + repeated(QStringLiteral("9"), 300), FormulaTypeError},
+        {QStringLiteral("DateTime(2000,1,1,0,0,0) - 1") + repeated(QStringLiteral("0"), 30), FormulaTypeError},
+        {QStringLiteral("DateVar d := Date(2000,1,1); d - 1") + repeated(QStringLiteral("0"), 30), FormulaRuntimeError},
+        {QStringLiteral("Year(DateAdd('yyyy', 999999999, Date(2000,1,1)))"), 0},
     };
     for (const auto &[text, code] : corpus)
         EXPECT_EQ(tryText(text), code) << text.left(60).toStdString();

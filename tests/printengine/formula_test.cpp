@@ -396,7 +396,6 @@ TEST(GeneratedFormulas, GroupFormulasAndSelections)
     f.context.set(QStringLiteral("Orders.Order Date"), FormulaValue::date(QDate(2001, 6, 30)));
     f.context.set(QStringLiteral("Orders.Amount"), FormulaValue::currency(150));
     f.context.set(QStringLiteral("Customer.Region"), FormulaValue::string(QStringLiteral("W")));
-    runTable({});
     EXPECT_EQ(f.run(QStringLiteral("( ( ( {Orders.Amount} > 100 ) AND ( {Orders.Order Date} in Date(2000,7,1) to Date(2001,6,30) ) ) "
                                    "AND ( {Customer.Region} in ['E', 'W' ] ) ) AND ( TRUE )")),
               QStringLiteral("TRUE"));
@@ -405,6 +404,19 @@ TEST(GeneratedFormulas, GroupFormulasAndSelections)
     EXPECT_EQ(f.run(QStringLiteral("{Customer.Region} = 'W'  AND  {Orders.Amount} in 2 to 900")), QStringLiteral("TRUE"));
     EXPECT_EQ(f.run(QStringLiteral("{Orders.Order Date} in Date(1899,12,30) to Date(1899,12,30)")), QStringLiteral("FALSE"));
     EXPECT_EQ(f.run(QStringLiteral("LowerCase( {Customer.Region} )")), QStringLiteral("\"w\""));
+    EXPECT_EQ(f.run(QStringLiteral("{Orders.Order ID} in 2 to 9  OR  {Orders.Order ID} = 7 OR FALSE")), QStringLiteral("FALSE"));
+    // Checked list lines and group texts: a summary with a trailing comment,
+    // group names with and without a condition, the restriction forms.
+    f.context.summaries.insert(QStringLiteral("Sum|{Orders.Amount}|{@GroupBy1}|Monthly"), FormulaValue::currency(15));
+    f.context.summaries.insert(QStringLiteral("GroupName|{@GroupBy1}||Monthly"), FormulaValue::string(QStringLiteral("2001-06")));
+    EXPECT_EQ(f.run(QStringLiteral("Sum ({Orders.Amount}) // Total")), QStringLiteral("null"));
+    EXPECT_EQ(f.run(QStringLiteral("WhilePrintingRecords; GroupName ( {@GroupBy1},\"Monthly\" )")), QStringLiteral("\"2001-06\""));
+    const std::pair<const char *, const char *> restrictions[] = {
+        {" >= 1000", "FALSE"}, {" in 10 to 20", "TRUE"}, {" in [ 1,2,3 ]", "FALSE"}, {" > 14.99", "TRUE"}, {" <= 15", "TRUE"}};
+    for (const auto &[restriction, expected] : restrictions)
+        EXPECT_EQ(f.run(QStringLiteral("Sum({Orders.Amount},{@GroupBy1},\"Monthly\")") + QLatin1String(restriction)),
+                  QLatin1String(expected))
+            << restriction;
     // A header formula: the text between two double quotes.
     EXPECT_EQ(f.run(QStringLiteral("\"Sales by Region - Orders From 01/07/2000\"")), QStringLiteral("\"Sales by Region - Orders From 01/07/2000\""));
 }
