@@ -163,18 +163,20 @@ void stringFormulaBench(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * recordCount);
 }
 
+QString stringLabel(const Record &r)
+{
+    const QString &n = r.name;
+    qsizetype i = n.size();
+    while (i > 0 && n[i - 1].isSpace())
+        --i;
+    return n.left(i).toUpper() + QStringLiteral(" (") + r.region + QStringLiteral(")");
+}
+
 void stringLambdaBench(benchmark::State &state)
 {
-    const auto label = [](const Record &r) {
-        QString n = r.name;
-        qsizetype i = n.size();
-        while (i > 0 && n[i - 1].isSpace())
-            --i;
-        return n.left(i).toUpper() + QStringLiteral(" (") + r.region + QStringLiteral(")");
-    };
     for (auto _ : state)
         for (const Record &r : records())
-            benchmark::DoNotOptimize(label(r));
+            benchmark::DoNotOptimize(stringLabel(r));
     state.SetItemsProcessed(state.iterations() * recordCount);
 }
 
@@ -204,9 +206,25 @@ int main(int argc, char *argv[])
         std::printf("the formula selected %d records, the lambda %d\n", a, b);
         return 1;
     }
+    // The string formula against the lambda building the same text.
+    constexpr int stringRounds = 100;
+    Prepared sp(stringText);
+    timer.restart();
+    for (int r = 0; r < stringRounds; ++r)
+        for (const RecordContext &c : sp.contexts)
+            benchmark::DoNotOptimize(sp.program.evaluate(sp.formula, c));
+    const double stringNs = double(timer.nsecsElapsed()) / (double(stringRounds) * recordCount);
+    timer.restart();
+    for (int r = 0; r < stringRounds; ++r)
+        for (const Record &rec : records())
+            benchmark::DoNotOptimize(stringLabel(rec));
+    const double stringLambdaNs = double(timer.nsecsElapsed()) / (double(stringRounds) * recordCount);
+
     const double perSecond = 1e9 / formulaNs;
     std::printf("\nselection formula: %.1f million evaluations/s (goal: at least 10) - %s; %.1f ns each, "
                 "%.1fx the hand-written lambda (%.2f ns)\n",
                 perSecond / 1e6, perSecond >= 1e7 ? "met" : "NOT met", formulaNs, formulaNs / lambdaNs, lambdaNs);
+    std::printf("string formula: %.2f million evaluations/s, %.0f ns each, %.1fx the hand-written lambda (%.0f ns)\n",
+                1e3 / stringNs, stringNs, stringNs / stringLambdaNs, stringLambdaNs);
     return 0;
 }

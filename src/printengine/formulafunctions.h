@@ -24,8 +24,8 @@ enum class FunctionId : quint8 {
 //! t time, m date-time, e date or date-time, a any single value, r a field or
 //! formula reference, c a group condition name as a string literal.
 //! Result letters: n number, s string, b boolean, d date, t time,
-//! m date-time, 1 the first argument's type, 3 the third argument's kind,
-//! u number or currency like the first argument.
+//! m date-time, 1 the first argument's type, u number or currency like the
+//! first argument.
 struct FunctionForm
 {
     FunctionId id;

@@ -643,7 +643,6 @@ bool FormulaProgram::checkCall(FormulaNode *n, Scope &scope)
     case 't': n->type = FormulaType::scalar(ValueKind::Time); break;
     case 'm': n->type = FormulaType::scalar(ValueKind::DateTime); break;
     case '1': n->type = arg(0); break;
-    case '3': n->type = FormulaType::scalar(arg(2).kind); break;
     default: n->type = FormulaType::scalar(arg(0).kind == ValueKind::Currency ? ValueKind::Currency : ValueKind::Number); break;
     }
     n->form = match;

@@ -105,7 +105,6 @@ private:
         enum class State { NotCompiled, Compiling, Done, Failed } state = State::NotCompiled;
         FormulaType type;
         EvaluationTime time = EvaluationTime::Default;
-        int localCount = 0;
         std::vector<FormulaValue> locals;
         std::vector<FormulaType> localTypes;
         FormulaError error;

@@ -57,6 +57,12 @@ TEST(FormulaRobustness, CorpusOfNastyInputs)
         {QStringLiteral("2") + repeated(QStringLiteral("^2"), n), FormulaTooComplex},
         {QStringLiteral("NumberVar array a := [1]; a") + repeated(QStringLiteral("[1]"), n), FormulaTooComplex},
         {repeated(QStringLiteral("1;"), n), 0},
+        // Just inside the limits: checked and evaluated through deep trees.
+        {QStringLiteral("{Orders.Amount}") + repeated(QStringLiteral("+1"), 990), 0},
+        {QStringLiteral("1") + repeated(QStringLiteral("+1"), 990), 0},
+        {repeated(QStringLiteral("("), 199) + QStringLiteral("{Orders.Amount}") + repeated(QStringLiteral(")"), 199), 0},
+        {repeated(QStringLiteral("NOT "), 199) + QStringLiteral("{Orders.Paid}"), 0},
+        {repeated(QStringLiteral("("), 201) + QStringLiteral("1") + repeated(QStringLiteral(")"), 201), FormulaTooComplex},
         {repeated(QStringLiteral("9"), 400), FormulaSyntaxError},
         {QStringLiteral("1e999"), FormulaSyntaxError},
         {QStringLiteral("\"") + repeated(QStringLiteral("x"), n), FormulaSyntaxError},
