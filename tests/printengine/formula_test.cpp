@@ -460,6 +460,28 @@ TEST(GeneratedFormulas, FiscalHalfYears)
     EXPECT_EQ(labelFor(halves, QDate(2001, 10, 1)), QStringLiteral("\"2001/2002 H1\""));
     EXPECT_EQ(labelFor(halves, QDate(2001, 3, 31)), QStringLiteral("\"2000/2001 H1\""));
 
+    // Halves starting 1 April (Q1) and 1 October (Q3): M3 greater than M1,
+    // the same template filled with M3, M1 and both labels (none, +1), "yyyy/yy".
+    const QString later = fiscalPrefix(true)
+        + fill(tmpl, QStringList{QStringLiteral("10"), QStringLiteral("10"), QStringLiteral("1"), QStringLiteral("4"),
+                                 QStringLiteral("4"), QStringLiteral("1")}
+                         + splitLabel(false, true, sep, QString(), QStringLiteral("+1")) + QStringList{QStringLiteral("H2")}
+                         + splitLabel(false, true, sep, QString(), QStringLiteral("+1")) + QStringList{QStringLiteral("H1")});
+    EXPECT_EQ(labelFor(later, QDate(2000, 11, 15)), QStringLiteral("\"2000/1 H2\""));
+    EXPECT_EQ(labelFor(later, QDate(2001, 2, 15)), QStringLiteral("\"2000/1 H2\""));
+    EXPECT_EQ(labelFor(later, QDate(2001, 5, 15)), QStringLiteral("\"2001/2 H1\""));
+
+    // Halves starting 1 July (Q1) and 1 January (Q3), "yy/yy" with "-".
+    const char *q3January = "if qvMn < %d OR ( qvMn = %d AND qvDy < %d ) then ToText(%sqvYr%s%s,0,\"\")+\"%s\"+ToText(%sqvYr%s%s,0,\"\")+\" %s\""
+                            "else ToText(%sqvYr%s%s,0,\"\")+\"%s\"+ToText(%sqvYr%s%s,0,\"\")+\" %s\"";
+    const QString dash = QStringLiteral("-");
+    const QString january = fiscalPrefix(true)
+        + fill(q3January, QStringList{QStringLiteral("7"), QStringLiteral("7"), QStringLiteral("1")}
+                              + splitLabel(true, true, dash, QStringLiteral("-1"), QString()) + QStringList{QStringLiteral("H2")}
+                              + splitLabel(true, true, dash, QString(), QStringLiteral("+1")) + QStringList{QStringLiteral("H1")});
+    EXPECT_EQ(labelFor(january, QDate(2001, 3, 1)), QStringLiteral("\"0-1 H2\""));
+    EXPECT_EQ(labelFor(january, QDate(2001, 8, 1)), QStringLiteral("\"1-2 H1\""));
+
     // Halves starting 1 January: the full-year template.
     const char *calendar = "if qvMn < %d OR ( qvMn = %d AND qvDy < %d ) then ToText(%sqvYr%s,0,\"\")+\" %s\"else ToText(%sqvYr%s,0,\"\")+\" %s\"";
     const QString plain = fiscalPrefix(true)
@@ -472,12 +494,20 @@ TEST(GeneratedFormulas, FiscalHalfYears)
 
 TEST(GeneratedFormulas, FiscalQuarters)
 {
-    const QString level = QStringLiteral(
-        " if qvMn < %d OR ( qvMn = %d AND qvDy < %d ) then ToText(%sqvYr%s%s,0,\"\")+\"%s\"+ToText(%sqvYr%s%s,0,\"\")+\" %s\" else ( ");
-    const QString last = QStringLiteral("ToText(%sqvYr%s%s,0,\"\")+\"%s\"+ToText(%sqvYr%s%s,0,\"\")+\" %s\" ; )))");
-    // Four levels: " if ... else (  if ... else (  if ... else (  if ... else LAST ; )))"
-    const QByteArray four = (level + level + level + level.left(level.size() - 8) + QStringLiteral(" else ") + last).toLatin1();
+    // The split-year templates: " if ... else (  if ... else ( ... else LAST ; )))".
+    const auto nested = [](int levels) {
+        const QString level = QStringLiteral(
+            " if qvMn < %d OR ( qvMn = %d AND qvDy < %d ) then ToText(%sqvYr%s%s,0,\"\")+\"%s\"+ToText(%sqvYr%s%s,0,\"\")+\" %s\" else ( ");
+        QString t;
+        for (int i = 0; i < levels; ++i)
+            t += level;
+        t.chop(8); // the last " else ( "
+        t += QStringLiteral(" else ToText(%sqvYr%s%s,0,\"\")+\"%s\"+ToText(%sqvYr%s%s,0,\"\")+\" %s\" ; ") + QString(levels - 1, QLatin1Char(')'));
+        return t.toLatin1();
+    };
+    const QByteArray four = nested(4);
     ASSERT_EQ(four.count("if qvMn"), 4);
+    ASSERT_TRUE(four.endsWith("+\" %s\" ; )))"));
 
     // Quarters starting 6 April (Q1), 6 July (Q2), 6 October (Q3) and 6 January
     // (Q4); "yyyy/yy" with "/": c0 is Q4, c1 Q1, c2 Q2, c3 Q3 and P is 2.
@@ -511,6 +541,16 @@ TEST(GeneratedFormulas, FiscalQuarters)
     EXPECT_EQ(labelFor(plain, QDate(2001, 5, 20)), QStringLiteral("\"2001 Q2\""));
     EXPECT_EQ(labelFor(plain, QDate(2001, 12, 31)), QStringLiteral("\"2001 Q4\""));
     EXPECT_EQ(labelFor(plain, QDate(2001, 1, 1)), QStringLiteral("\"2001 Q1\""));
+
+    // Another quarter (Q4) starts on 1 January: quarters from 1 April, "yyyy/yy".
+    // c0 is Q4, labelled (-1, none); the quarters before it (none, +1).
+    const QString three = fiscalPrefix(true)
+        + fill(nested(3).constData(), start(4, 1) + label(minus, QString(), "Q4") + start(7, 1) + label(QString(), plus, "Q1")
+                                           + start(10, 1) + label(QString(), plus, "Q2") + label(QString(), plus, "Q3"));
+    EXPECT_EQ(labelFor(three, QDate(2001, 2, 10)), QStringLiteral("\"2000/1 Q4\""));
+    EXPECT_EQ(labelFor(three, QDate(2001, 5, 10)), QStringLiteral("\"2001/2 Q1\""));
+    EXPECT_EQ(labelFor(three, QDate(2001, 9, 30)), QStringLiteral("\"2001/2 Q2\""));
+    EXPECT_EQ(labelFor(three, QDate(2001, 11, 10)), QStringLiteral("\"2001/2 Q3\""));
 }
 
 TEST(FormulaErrors, BadInputsGiveACodeAndAPreciseText)
