@@ -328,7 +328,10 @@ bool FormulaProgram::check(FormulaNode *n, Scope &scope)
                 index = i;
         if (index < 0)
             return typeError(n, QStringLiteral("The parameter ?%1 does not exist.").arg(n->name), FormulaUnknownName);
-        n->slot = index;
+        // A job's parameter values are fixed when its formulas are compiled,
+        // so a parameter is a constant: selections on it reach the database.
+        n->kind = NodeKind::Constant;
+        n->value = m_parameters[size_t(index)];
         n->type = FormulaType::scalar(parameterKind(m_report.parameters[index].type));
         return true;
     }

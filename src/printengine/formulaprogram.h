@@ -47,6 +47,9 @@ enum class EvaluationTime { Default, BeforeReadingRecords, WhileReadingRecords, 
 //! variables live in the program, so every formula of the job sees the
 //! values the others wrote; resetVariables() starts them afresh.
 //!
+//! Parameters ({?Name}) take the value they have when the program is made:
+//! the first current value, else the default, else null.
+//!
 //! Null rule: a null value (a database null, the null date) in arithmetic,
 //! concatenation or a function argument gives null (IsNull excepted); a
 //! comparison, in, startswith or like with a null operand is FALSE; AND, OR,

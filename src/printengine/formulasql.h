@@ -33,6 +33,8 @@ using SqlColumnNamer = std::function<QString(const FieldUse &field)>;
 //! currency with = <> < > <= >=, dates likewise, strings with = and <>),
 //! `field in a to b` over numbers and dates, `field in [ ... ]`, TRUE,
 //! FALSE, AND, OR, NOT, and references to formulas made only of these.
+//! Constants include parameters and calls on constants, which the checker
+//! has already computed.
 //! A comparison with a null field is FALSE in formulas and NULL in SQL, so a
 //! comparison under NOT is written with "col IS NOT NULL AND ..." to keep the
 //! results equal.

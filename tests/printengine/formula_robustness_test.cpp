@@ -3,6 +3,7 @@
 #include "formulatestsupport.h"
 
 #include "printengine/formulaparser.h"
+#include "printengine/formulasql.h"
 #include "printengine/printengine.h"
 
 #include <gtest/gtest.h>
@@ -206,6 +207,12 @@ TEST_F(FormulaChecks, CompiledOnceAndEvaluatedPerRecord)
     EXPECT_TRUE(p.isTrue(compiled->groupSelection, context)); // empty: every group
     EXPECT_EQ(p.evaluate(compiled->formulas.value(QStringLiteral("date header")), context).text(),
               QStringLiteral("Orders from 2024-01-01"));
+
+    // The selection goes to the database whole: the parameter is a constant of the run.
+    const SqlCondition sql = translateSelection(p, compiled->recordSelection, [](const FieldUse &f) { return f.field; });
+    EXPECT_EQ(sql.sql, QStringLiteral("OrderDate >= ?"));
+    EXPECT_EQ(sql.values, QVariantList{QDate(2024, 1, 1)});
+    EXPECT_TRUE(sql.complete);
 
     ASSERT_TRUE(engine.setSelectionFormula(job, QStringLiteral("{Orders.OrderDate} >")));
     EXPECT_FALSE(engine.compileFormulas(job));
