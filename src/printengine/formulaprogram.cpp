@@ -274,9 +274,10 @@ bool FormulaProgram::check(FormulaNode *n, Scope &scope)
             n->type = it->type;
             return true;
         }
+        const QString written = m_formulas[scope.formula].text.mid(n->position, n->length);
         if (m_globalNames.contains(n->name))
-            return typeError(n, QStringLiteral("The variable %1 must be declared in this formula before it is used.")
-                                    .arg(n->name),
+            return typeError(n, QStringLiteral("The variable %1 must be declared in this formula (for example NumberVar %1;) before it is used.")
+                                    .arg(written),
                              FormulaUnknownName);
         for (const FunctionForm *f : FormulaFunctions::forms(n->name)) {
             if (*f->args == 0) {
@@ -284,8 +285,7 @@ bool FormulaProgram::check(FormulaNode *n, Scope &scope)
                 return checkCall(n, scope);
             }
         }
-        return typeError(n, QStringLiteral("The name %1 is neither a declared variable nor a function.")
-                                .arg(m_formulas[scope.formula].text.mid(n->position, n->length)),
+        return typeError(n, QStringLiteral("The name %1 is neither a declared variable nor a function.").arg(written),
                          FormulaUnknownName);
     }
     case NodeKind::Variable: return true;

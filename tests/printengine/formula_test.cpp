@@ -195,6 +195,11 @@ TEST(FormulaLanguage, GlobalVariablesAreSharedByTheFormulasOfAJob)
     ASSERT_GE(other.compileText(QStringLiteral("NumberVar n; n"), QStringLiteral("x")), 0);
     EXPECT_EQ(other.variable(QStringLiteral("n"))->display(), QStringLiteral("0"));
 
+    // Each formula declares what it uses.
+    EXPECT_LT(f.program->compileText(QStringLiteral("N + 1"), QStringLiteral("z")), 0);
+    EXPECT_EQ(f.program->errorText(), QStringLiteral("The variable N must be declared in this formula (for example NumberVar N;) "
+                                                     "before it is used. At character 1: \"N\"."));
+
     // A redeclaration with another type is refused in any formula of the job.
     EXPECT_LT(f.program->compileText(QStringLiteral("StringVar n; n"), QStringLiteral("y")), 0);
     EXPECT_EQ(f.program->error().code, FormulaTypeError);
