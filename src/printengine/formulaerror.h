@@ -23,13 +23,13 @@ struct FormulaError
     int code = 0;
     int position = -1;      //!< offset in the formula's text; -1 when there is none
     int length = 0;
-    QString message;        //!< "The ) is missing."
+    QString message;        //!< "The ) closing the ( at character 3 is missing."
     QString formulaName;    //!< the formula the problem is in, when it is a referenced one
 
     bool isError() const { return code != 0; }
     //! The full text for the job: the message, the position as a 1-based
     //! character number and the offending text as written, e.g.
-    //! The ) is missing. At character 12: "AND".
+    //! The ) closing the ( at character 3 is missing. At character 12: "AND".
     //! \a source is the text the position refers to.
     QString text(const QString &source) const;
 };

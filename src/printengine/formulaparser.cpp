@@ -124,7 +124,23 @@ struct Leave
     int &n;
     ~Leave() { --n; }
 };
+//! Keeps the position of an open ( or [ while its contents are parsed.
+struct Opened
+{
+    std::vector<int> &open;
+    Opened(std::vector<int> &o, int position) : open(o) { open.push_back(position); }
+    ~Opened() { open.pop_back(); }
+};
 } // namespace
+
+QString FormulaParser::missingClose(QChar close) const
+{
+    const QChar open = close == QLatin1Char(')') ? QLatin1Char('(') : QLatin1Char('[');
+    for (auto it = m_open.rbegin(); it != m_open.rend(); ++it)
+        if (m_source.at(*it) == open)
+            return QStringLiteral("The %1 closing the %2 at character %3 is missing.").arg(close).arg(open).arg(*it + 1);
+    return QStringLiteral("The %1 is missing.").arg(close);
+}
 
 std::unique_ptr<FormulaNode> FormulaParser::binary(NodeKind kind, Op op, NodePtr left, NodePtr right)
 {
@@ -148,7 +164,7 @@ std::unique_ptr<FormulaNode> FormulaParser::sequence(TokenType terminator)
         if (peek().type == terminator)
             break;
         if (peek().type == TokenType::End)
-            return expected(QStringLiteral("The ) is missing."));
+            return expected(missingClose(QLatin1Char(')')));
         if (peek().type == TokenType::Semicolon) {
             advance();
             continue;
@@ -164,7 +180,7 @@ std::unique_ptr<FormulaNode> FormulaParser::sequence(TokenType terminator)
         if (peek().type == terminator)
             break;
         if (terminator == TokenType::RParen)
-            return expected(QStringLiteral("The ) is missing."));
+            return expected(missingClose(QLatin1Char(')')));
         if (peek().type == TokenType::RParen)
             return expected(QStringLiteral("This ) has no matching (."));
         return expected(QStringLiteral("An operator or a ; is missing before this text."));
@@ -443,11 +459,11 @@ std::unique_ptr<FormulaNode> FormulaParser::postfix()
         if (!enter())
             return nullptr;
         Leave leave{m_nesting};
-        advance();
+        Opened opened{m_open, advance().position};
         NodePtr subscript = expression();
         QV_TRY(subscript)
         if (peek().type != TokenType::RBracket)
-            return expected(QStringLiteral("The ] is missing."));
+            return expected(missingClose(QLatin1Char(']')));
         const FormulaToken &close = advance();
         NodePtr right = std::move(subscript);
         const int start = n->position;
@@ -461,6 +477,7 @@ std::unique_ptr<FormulaNode> FormulaParser::postfix()
 std::unique_ptr<FormulaNode> FormulaParser::arrayLiteral()
 {
     NodePtr n = make(NodeKind::ArrayLiteral, advance());
+    Opened opened{m_open, n->position};
     if (peek().type != TokenType::RBracket) {
         while (true) {
             NodePtr item = expression();
@@ -472,7 +489,7 @@ std::unique_ptr<FormulaNode> FormulaParser::arrayLiteral()
                 continue;
             }
             if (peek().type != TokenType::RBracket)
-                return expected(QStringLiteral("The ] is missing."));
+                return expected(missingClose(QLatin1Char(']')));
             break;
         }
     }
@@ -516,7 +533,7 @@ std::unique_ptr<FormulaNode> FormulaParser::primary()
         if (!enter())
             return nullptr;
         Leave leave{m_nesting};
-        advance();
+        Opened opened{m_open, advance().position};
         NodePtr seq = sequence(TokenType::RParen);
         QV_TRY(seq)
         advance();
@@ -553,7 +570,7 @@ std::unique_ptr<FormulaNode> FormulaParser::primary()
         Leave leave{m_nesting};
         NodePtr call = make(NodeKind::Call, advance());
         call->name = t.text;
-        advance(); // (
+        Opened opened{m_open, advance().position}; // (
         if (peek().type != TokenType::RParen) {
             while (true) {
                 NodePtr arg = expression();
@@ -565,7 +582,7 @@ std::unique_ptr<FormulaNode> FormulaParser::primary()
                     continue;
                 }
                 if (peek().type != TokenType::RParen)
-                    return expected(QStringLiteral("The ) is missing."));
+                    return expected(missingClose(QLatin1Char(')')));
                 break;
             }
         }

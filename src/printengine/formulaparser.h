@@ -60,11 +60,14 @@ private:
     NodePtr fail(const FormulaToken &at, const QString &message);
     NodePtr expected(const QString &message);
     bool enter();
+    //! "The ) closing the ( at character 7 is missing."
+    QString missingClose(QChar close) const;
 
     const QString &m_source;
     std::vector<FormulaToken> m_tokens;
     size_t m_pos = 0;
     int m_nesting = 0;
+    std::vector<int> m_open; //!< positions of the ( and [ being parsed
     FormulaError m_error;
 };
 

@@ -561,9 +561,11 @@ TEST(GeneratedFormulas, FiscalQuarters)
 TEST(FormulaErrors, BadInputsGiveACodeAndAPreciseText)
 {
     const std::vector<std::tuple<const char *, int, const char *>> cases = {
-        {"(1 + 2", FormulaSyntaxError, "The ) is missing. At character 7: the end of the formula."},
-        {"(1;", FormulaSyntaxError, "The ) is missing. At character 4: the end of the formula."},
-        {"Left('abc', 2", FormulaSyntaxError, "The ) is missing. At character 14: the end of the formula."},
+        {"(1 + 2", FormulaSyntaxError, "The ) closing the ( at character 1 is missing. At character 7: the end of the formula."},
+        {"(1;", FormulaSyntaxError, "The ) closing the ( at character 1 is missing. At character 4: the end of the formula."},
+        {"Left('abc', 2", FormulaSyntaxError, "The ) closing the ( at character 5 is missing. At character 14: the end of the formula."},
+        {"Left('abc', (1 + 2) 3", FormulaSyntaxError, "The ) closing the ( at character 5 is missing. At character 21: \"3\"."},
+        {"[1, 2", FormulaSyntaxError, "The ] closing the [ at character 1 is missing. At character 6: the end of the formula."},
         {"1 + 2)", FormulaSyntaxError, "This ) has no matching (. At character 6: \")\"."},
         {"1 2", FormulaSyntaxError, "An operator or a ; is missing before this text. At character 3: \"2\"."},
         {"1 +", FormulaSyntaxError, "The formula ends where a value is expected. At character 4: the end of the formula."},
