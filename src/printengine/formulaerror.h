@@ -28,7 +28,8 @@ struct FormulaError
 
     bool isError() const { return code != 0; }
     //! The full text for the job: the message, the position as a 1-based
-    //! character number and the offending text as written, e.g.
+    //! character number (with the line and column when \a source has several
+    //! lines) and the offending text as written, e.g.
     //! The ) closing the ( at character 3 is missing. At character 12: "AND".
     //! \a source is the text the position refers to.
     QString text(const QString &source) const;

@@ -14,13 +14,20 @@ QString FormulaError::text(const QString &source) const
         t = QStringLiteral("In the formula @%1: %2").arg(formulaName, t);
     if (position < 0)
         return t;
+    // In a text of several lines the line and column are given too.
+    QString where = QString::number(position + 1);
+    if (source.contains(QLatin1Char('\n'))) {
+        const QStringView before = QStringView(source).left(qMin(position, int(source.size())));
+        const qsizetype lineStart = before.lastIndexOf(QLatin1Char('\n')) + 1;
+        where += QStringLiteral(" (line %1, column %2)").arg(before.count(QLatin1Char('\n')) + 1).arg(position - lineStart + 1);
+    }
     if (position >= source.size())
-        return t + QStringLiteral(" At character %1: the end of the formula.").arg(position + 1);
+        return t + QStringLiteral(" At character %1: the end of the formula.").arg(where);
     constexpr int maxQuoted = 40;
     QString quoted = source.mid(position, qBound(1, length, maxQuoted));
     if (length > maxQuoted)
         quoted += QStringLiteral("...");
-    return t + QStringLiteral(" At character %1: \"%2\".").arg(position + 1).arg(quoted);
+    return t + QStringLiteral(" At character %1: \"%2\".").arg(where, quoted);
 }
 
 namespace {
