@@ -99,7 +99,6 @@ public:
 
 private:
     FormulaValue(ValueKind kind, double n) : m_kind(kind), m_number(n) {}
-    friend class FormulaEvaluator;
 
     ValueKind m_kind = ValueKind::None;
     bool m_null = false;

@@ -426,7 +426,7 @@ TEST(GeneratedFormulas, GroupFormulasAndSelections)
     EXPECT_EQ(f.run(QStringLiteral("\"Sales by Region - Orders From 01/07/2000\"")), QStringLiteral("\"Sales by Region - Orders From 01/07/2000\""));
 }
 
-// Fiscal label formulas, with the worked examples and edge cases.
+// Fiscal label formulas: own years, half years and quarters, with their edge cases.
 TEST(GeneratedFormulas, FiscalYears)
 {
     // Own year starting 1 January: always four digits.
