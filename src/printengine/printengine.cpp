@@ -503,6 +503,28 @@ std::unique_ptr<CompiledFormulas> PrintEngine::compileFormulas(int job)
         fail(job, p.error().code, p.errorText());
         return nullptr;
     }
+    const auto compileAll = [&](const QStringList &texts, const QString &label, QList<int> &out) {
+        for (const QString &text : texts) {
+            const int index = p.compileText(text, label);
+            if (index < 0) {
+                fail(job, p.error().code, QStringLiteral("%1 %2: %3").arg(label, text, p.errorText()));
+                return false;
+            }
+            out.append(index);
+        }
+        return true;
+    };
+    QStringList groups, sorts, groupSorts;
+    for (const ReportGroup &g : j->report.groups)
+        groups.append(g.field);
+    for (const SortField &s : j->report.sortFields)
+        sorts.append(s.field);
+    for (const SortField &s : j->report.groupSortFields)
+        groupSorts.append(s.field);
+    if (!compileAll(groups, QStringLiteral("Group"), compiled->groups)
+        || !compileAll(sorts, QStringLiteral("Sort field"), compiled->sortFields)
+        || !compileAll(groupSorts, QStringLiteral("Group sort field"), compiled->groupSortFields))
+        return nullptr;
     return compiled;
 }
 

@@ -215,14 +215,19 @@ enum GraphFontType : int {
     DataLabelsFont
 };
 
-//! A job's formulas compiled for a run: the program, and the numbers of the
-//! compiled report formulas (by name, lower case) and of the two selection formulas.
+//! A job's formulas compiled for a run: the program, and the numbers (in
+//! the program) of the compiled report formulas (by name, lower case), of the
+//! two selection formulas and of what the groups and sort fields are on, in
+//! the report's order.
 struct CompiledFormulas
 {
     std::unique_ptr<FormulaProgram> program;
     QHash<QString, int> formulas;
     int recordSelection = -1;
     int groupSelection = -1;
+    QList<int> groups;          //!< each group's field
+    QList<int> sortFields;      //!< the detail sort fields
+    QList<int> groupSortFields; //!< the summaries that order groups
 };
 
 //! The report print engine: a session holding open print jobs.
@@ -289,8 +294,9 @@ public:
     bool checkGroupSelectionFormula(int job);
     //! The job's formulas compiled once for a run: the formulas the report's
     //! objects, groups and sort fields use (with those they refer to), the
-    //! record selection and the group selection. Further formulas can be
-    //! compiled through the program. Null with the first error left on the job.
+    //! record selection, the group selection, and the groups' and sort
+    //! fields' texts. Further formulas can be compiled through the program.
+    //! Null with the first error left on the job.
     std::unique_ptr<CompiledFormulas> compileFormulas(int job);
 
     // --- Saved data. "No saved data" is an answer, not a failure.

@@ -214,6 +214,25 @@ TEST_F(FormulaChecks, CompiledOnceAndEvaluatedPerRecord)
     EXPECT_EQ(sql.values, QVariantList{QDate(2024, 1, 1)});
     EXPECT_TRUE(sql.complete);
 
+    EXPECT_EQ(compiled->groups.size(), 2);
+    EXPECT_EQ(compiled->sortFields.size(), 1);
+    context.set(QStringLiteral("Customers.Region"), FormulaValue::string(QStringLiteral("North")));
+    EXPECT_EQ(p.evaluate(compiled->groups[0], context).text(), QStringLiteral("North")); // {@GroupBy1}
+
+    // The summaries that order groups are compiled too, and listed for the runner.
+    ASSERT_TRUE(engine.setGroupSortField(job, 0, QStringLiteral("Sum({Orders.Amount},{@GroupBy1},\"Monthly\")"), SortDirection::Descending));
+    compiled = engine.compileFormulas(job);
+    ASSERT_TRUE(compiled) << engine.errorText(job).toStdString();
+    ASSERT_EQ(compiled->groupSortFields.size(), 1);
+    ASSERT_EQ(compiled->program->summaries().size(), 1u);
+    EXPECT_EQ(compiled->program->summaries()[0].groupField, QStringLiteral("{@GroupBy1}"));
+    ASSERT_TRUE(engine.setGroupSortField(job, 0, QStringLiteral("Total({Orders.Amount})"), SortDirection::Descending));
+    EXPECT_FALSE(engine.compileFormulas(job));
+    EXPECT_EQ(engine.errorCode(job), FormulaUnknownName);
+    EXPECT_EQ(engine.errorText(job).toStdString(), "Group sort field Total({Orders.Amount}): The function Total does not exist. "
+                                                   "At character 1: \"Total({Orders.Amount})\".");
+    ASSERT_TRUE(engine.deleteGroupSortField(job, 0));
+
     ASSERT_TRUE(engine.setSelectionFormula(job, QStringLiteral("{Orders.OrderDate} >")));
     EXPECT_FALSE(engine.compileFormulas(job));
     EXPECT_EQ(engine.errorCode(job), FormulaSyntaxError);
