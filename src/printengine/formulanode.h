@@ -15,7 +15,7 @@ enum class NodeKind : quint8 {
     Variable,      //!< slot: variable slot; local: a Local variable
     Field,         //!< slot: field slot
     FormulaRef,    //!< slot: formula index
-    Parameter,     //!< slot: parameter slot
+    Parameter,     //!< as parsed; the checker makes it a Constant holding the run's value
     Index,         //!< kids: array, subscript (1-based)
     ArrayLiteral,  //!< kids: elements
     Unary,         //!< op Neg or Not; kids: operand

@@ -85,7 +85,7 @@ public:
     //! A boolean formula as a condition: null and errors count as false.
     bool isTrue(int formula, const EvaluationContext &context);
 
-    //! The fields, summaries and parameters the compiled formulas read, by slot.
+    //! The fields and summaries the compiled formulas read, by slot and id.
     const std::vector<FieldUse> &fields() const { return m_fields; }
     const std::vector<SummaryUse> &summaries() const { return m_summaries; }
     //! A Global or Shared variable's current value (for the job runner and tests);
