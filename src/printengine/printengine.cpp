@@ -427,6 +427,109 @@ bool PrintEngine::setGroupSelectionFormula(int job, const QString &text)
     return true;
 }
 
+// ---------------------------------------------------------------- formula checks
+
+bool PrintEngine::checkFormula(int job, const QString &name)
+{
+    QV_JOB_OR(false)
+    if (!j->report.formula(formulaName(name))) {
+        fail(job, FormulaNotFound, QStringLiteral("The formula %1 does not exist").arg(name));
+        return false;
+    }
+    FormulaProgram program(j->report);
+    if (program.compileFormula(formulaName(name)) < 0) {
+        fail(job, program.error().code, program.errorText());
+        return false;
+    }
+    return true;
+}
+
+bool PrintEngine::checkSelection(int job, bool group)
+{
+    QV_JOB_OR(false)
+    FormulaProgram program(j->report);
+    const QString &text = group ? j->report.groupSelection : j->report.recordSelection;
+    if (program.compileText(text, group ? QStringLiteral("group selection") : QStringLiteral("record selection"), true) < 0) {
+        fail(job, program.error().code, program.errorText());
+        return false;
+    }
+    return true;
+}
+
+bool PrintEngine::checkSelectionFormula(int job)
+{
+    return checkSelection(job, false);
+}
+
+bool PrintEngine::checkGroupSelectionFormula(int job)
+{
+    return checkSelection(job, true);
+}
+
+std::unique_ptr<CompiledFormulas> PrintEngine::compileFormulas(int job)
+{
+    QV_JOB_OR(nullptr)
+    auto compiled = std::make_unique<CompiledFormulas>();
+    compiled->program = std::make_unique<FormulaProgram>(j->report);
+    FormulaProgram &p = *compiled->program;
+    // The formulas the report prints, groups or sorts on; others (such as the
+    // initialization formula's INI text) are compiled only when referred to.
+    QStringList used;
+    const auto addReference = [&](const QString &text) {
+        const QString t = text.trimmed();
+        if (t.startsWith(QLatin1String("{@")) && t.endsWith(QLatin1Char('}')))
+            used.append(formulaName(t));
+    };
+    for (const ReportSection &section : j->report.sections)
+        for (const ReportObject &o : section.objects)
+            if (!o.formula.isEmpty())
+                used.append(o.formula);
+    for (const ReportGroup &g : j->report.groups)
+        addReference(g.field);
+    for (const SortField &s : j->report.sortFields)
+        addReference(s.field);
+    for (const QString &name : used) {
+        if (compiled->formulas.contains(name.toLower()))
+            continue;
+        const int index = p.compileFormula(name);
+        if (index < 0) {
+            fail(job, p.error().code, p.errorText());
+            return nullptr;
+        }
+        compiled->formulas.insert(name.toLower(), index);
+    }
+    compiled->recordSelection = p.compileText(j->report.recordSelection, QStringLiteral("record selection"), true);
+    if (compiled->recordSelection >= 0)
+        compiled->groupSelection = p.compileText(j->report.groupSelection, QStringLiteral("group selection"), true);
+    if (compiled->groupSelection < 0) {
+        fail(job, p.error().code, p.errorText());
+        return nullptr;
+    }
+    const auto compileAll = [&](const QStringList &texts, const QString &label, QList<int> &out) {
+        for (const QString &text : texts) {
+            const int index = p.compileText(text, label);
+            if (index < 0) {
+                fail(job, p.error().code, QStringLiteral("%1 %2: %3").arg(label, text, p.errorText()));
+                return false;
+            }
+            out.append(index);
+        }
+        return true;
+    };
+    QStringList groups, sorts, groupSorts;
+    for (const ReportGroup &g : j->report.groups)
+        groups.append(g.field);
+    for (const SortField &s : j->report.sortFields)
+        sorts.append(s.field);
+    for (const SortField &s : j->report.groupSortFields)
+        groupSorts.append(s.field);
+    if (!compileAll(groups, QStringLiteral("Group"), compiled->groups)
+        || !compileAll(sorts, QStringLiteral("Sort field"), compiled->sortFields)
+        || !compileAll(groupSorts, QStringLiteral("Group sort field"), compiled->groupSortFields))
+        return nullptr;
+    return compiled;
+}
+
 // ---------------------------------------------------------------- saved data
 
 std::optional<bool> PrintEngine::hasSavedData(int job)

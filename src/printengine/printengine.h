@@ -1,5 +1,6 @@
 #pragma once
 
+#include "printengine/formulaprogram.h"
 #include "printengine/reportdefinition.h"
 
 #include <QMap>
@@ -23,6 +24,8 @@ enum ErrorCode : int {
     FormulaNotFound = 510,   //!< the named formula does not exist
     ParameterNotFound = 511, //!< no parameter of that name and report name
     DatabaseError = 520,     //!< testTableConnectivity(): the database's error text is on the job
+    // 530..535: formula checks (FormulaErrorCode in formulaerror.h): syntax,
+    // unknown name, type, recursion, nesting too deep, evaluation.
 };
 
 //! A parameter value as it crosses the engine: the value type and the value,
@@ -212,6 +215,21 @@ enum GraphFontType : int {
     DataLabelsFont
 };
 
+//! A job's formulas compiled for a run: the program, and the numbers (in
+//! the program) of the compiled report formulas (by name, lower case), of the
+//! two selection formulas and of what the groups and sort fields are on, in
+//! the report's order.
+struct CompiledFormulas
+{
+    std::unique_ptr<FormulaProgram> program;
+    QHash<QString, int> formulas;
+    int recordSelection = -1;
+    int groupSelection = -1;
+    QList<int> groups;          //!< each group's field
+    QList<int> sortFields;      //!< the detail sort fields
+    QList<int> groupSortFields; //!< the summaries that order groups
+};
+
 //! The report print engine: a session holding open print jobs.
 //!
 //! Every job is an independent copy of a report file's model; setters change
@@ -264,6 +282,22 @@ public:
     bool setSelectionFormula(int job, const QString &text);
     std::optional<QString> groupSelectionFormula(int job);
     bool setGroupSelectionFormula(int job, const QString &text);
+
+    // --- Formula checks. False with a formula error code (530..535) and a
+    // text naming the problem and its position left on the job.
+    //! Checks the formula \a name and the formulas it refers to
+    //! (FormulaNotFound when the report has no such formula).
+    bool checkFormula(int job, const QString &name);
+    //! Checks the record selection formula: it must give a boolean; an empty one is fine.
+    bool checkSelectionFormula(int job);
+    //! Checks the group selection formula likewise.
+    bool checkGroupSelectionFormula(int job);
+    //! The job's formulas compiled once for a run: the formulas the report's
+    //! objects, groups and sort fields use (with those they refer to), the
+    //! record selection, the group selection, and the groups' and sort
+    //! fields' texts. Further formulas can be compiled through the program.
+    //! Null with the first error left on the job.
+    std::unique_ptr<CompiledFormulas> compileFormulas(int job);
 
     // --- Saved data. "No saved data" is an answer, not a failure.
     std::optional<bool> hasSavedData(int job);
@@ -421,6 +455,7 @@ private:
     bool roomForCurrent(int job, const ReportParameter &p);
     ReportGraph *graphAt(int job, int code, int position);
     bool graphKind(int job, int kind, const char *what);
+    bool checkSelection(int job, bool group);
 
     bool m_open = false;
     int m_nextJob = 1;

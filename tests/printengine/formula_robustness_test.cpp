@@ -1,0 +1,239 @@
+// Hostile formula texts never crash, hang or overflow the stack: each gives
+// an error code and a text. Also the engine's three formula checks.
+#include "formulatestsupport.h"
+
+#include "printengine/formulaparser.h"
+#include "printengine/formulasql.h"
+#include "printengine/printengine.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace qv::pe;
+using namespace qv::pe::test;
+
+namespace {
+
+QString repeated(const QString &piece, int times)
+{
+    QString s;
+    s.reserve(piece.size() * times);
+    for (int i = 0; i < times; ++i)
+        s += piece;
+    return s;
+}
+
+//! Compiles \a text; when it compiles it is evaluated too. Returns the error code (0 when none).
+int tryText(const QString &text)
+{
+    FormulaProgram program(formulaReport());
+    const int f = program.compileText(text, QStringLiteral("corpus"));
+    if (f < 0) {
+        EXPECT_FALSE(program.errorText().isEmpty());
+        EXPECT_GE(program.error().code, FormulaSyntaxError);
+        EXPECT_LE(program.error().code, FormulaRuntimeError);
+        return program.error().code;
+    }
+    FakeContext context(&program);
+    program.evaluate(f, context);
+    return program.error().code;
+}
+
+} // namespace
+
+TEST(FormulaRobustness, CorpusOfNastyInputs)
+{
+    const int n = 100000;
+    const std::vector<std::pair<QString, int>> corpus = {
+        {repeated(QStringLiteral("("), n), FormulaTooComplex},
+        {repeated(QStringLiteral("("), n) + QStringLiteral("1") + repeated(QStringLiteral(")"), n), FormulaTooComplex},
+        {repeated(QStringLiteral(")"), n), FormulaSyntaxError},
+        {repeated(QStringLiteral("["), n), FormulaTooComplex},
+        {repeated(QStringLiteral("NOT "), n) + QStringLiteral("TRUE"), FormulaTooComplex},
+        {repeated(QStringLiteral("-"), n) + QStringLiteral("1"), FormulaTooComplex},
+        {repeated(QStringLiteral("if TRUE then "), n) + QStringLiteral("1"), FormulaTooComplex},
+        {repeated(QStringLiteral("Abs("), n), FormulaTooComplex},
+        {QStringLiteral("1") + repeated(QStringLiteral("+1"), n), FormulaTooComplex},
+        {QStringLiteral("2") + repeated(QStringLiteral("^2"), n), FormulaTooComplex},
+        {QStringLiteral("NumberVar array a := [1]; a") + repeated(QStringLiteral("[1]"), n), FormulaTooComplex},
+        {repeated(QStringLiteral("1;"), n), 0},
+        // Just inside the limits: checked and evaluated through deep trees.
+        {QStringLiteral("{Orders.Amount}") + repeated(QStringLiteral("+1"), 990), 0},
+        {QStringLiteral("1") + repeated(QStringLiteral("+1"), 990), 0},
+        {repeated(QStringLiteral("("), 199) + QStringLiteral("{Orders.Amount}") + repeated(QStringLiteral(")"), 199), 0},
+        {repeated(QStringLiteral("NOT "), 199) + QStringLiteral("{Orders.Paid}"), 0},
+        {repeated(QStringLiteral("("), 201) + QStringLiteral("1") + repeated(QStringLiteral(")"), 201), FormulaTooComplex},
+        {repeated(QStringLiteral("9"), 400), FormulaSyntaxError},
+        {QStringLiteral("1e999"), FormulaSyntaxError},
+        {QStringLiteral("\"") + repeated(QStringLiteral("x"), n), FormulaSyntaxError},
+        {QStringLiteral("'") + repeated(QStringLiteral("''"), n), FormulaSyntaxError},
+        {QStringLiteral("{") + repeated(QStringLiteral("x"), n), FormulaSyntaxError},
+        {QStringLiteral("#2000-01-01"), FormulaSyntaxError},
+        {QStringLiteral("#2000-13-45#"), FormulaSyntaxError},
+        {QStringLiteral("Nope(1, 2)"), FormulaUnknownName},
+        {QString(QChar(0)), FormulaSyntaxError},
+        {QStringLiteral("1 +") + QChar(0) + QStringLiteral("2"), FormulaSyntaxError},
+        {QString(QChar(0xD800)) + QStringLiteral("1"), FormulaSyntaxError},
+        {QStringLiteral("\"") + QChar(0xDC00) + QStringLiteral("\""), 0},
+        {QStringLiteral(""), 0},
+        {QStringLiteral(";;;"), 0},
+        {QStringLiteral("()"), FormulaSyntaxError},
+        {QStringLiteral("[]"), FormulaTypeError},
+        {QStringLiteral("Date(99999999999,1,1)"), FormulaTypeError},
+        {QStringLiteral("Left('abc', -99999999999)"), FormulaTypeError},
+        {QStringLiteral("ToText(1, 99999)"), 0},
+        {QStringLiteral("Round(1.5, -400)"), 0},
+        {QStringLiteral("10 ^ 400"), FormulaTypeError},
+        {QStringLiteral("DateAdd('yyyy', 999999999, Date(2000,1,1))"), 0},
+        {QStringLiteral("Mid('abc', 0)"), FormulaTypeError},
+        {QStringLiteral("Date(2000,1,1) + ") + repeated(QStringLiteral("9"), 300), FormulaTypeError},
+        {QStringLiteral("DateTime(2000,1,1,0,0,0) - 1") + repeated(QStringLiteral("0"), 30), FormulaTypeError},
+        {QStringLiteral("DateVar d := Date(2000,1,1); d - 1") + repeated(QStringLiteral("0"), 30), FormulaRuntimeError},
+        {QStringLiteral("Year(DateAdd('yyyy', 999999999, Date(2000,1,1)))"), 0},
+    };
+    for (const auto &[text, code] : corpus)
+        EXPECT_EQ(tryText(text), code) << text.left(60).toStdString();
+}
+
+TEST(FormulaRobustness, RandomBytesAndMutations)
+{
+    std::mt19937 random(20240305); // fixed seed: the same texts every run
+    const QString pieces[] = {
+        QStringLiteral("("), QStringLiteral(")"), QStringLiteral("["), QStringLiteral("]"), QStringLiteral("{Orders.Amount}"),
+        QStringLiteral("{@GroupBy1}"), QStringLiteral("{?Min Amount}"), QStringLiteral("if"), QStringLiteral("then"),
+        QStringLiteral("else"), QStringLiteral(" AND "), QStringLiteral(" or "), QStringLiteral("NOT "), QStringLiteral(" in "),
+        QStringLiteral(" to "), QStringLiteral(":="), QStringLiteral(";"), QStringLiteral(","), QStringLiteral("\""),
+        QStringLiteral("'"), QStringLiteral("1"), QStringLiteral("2.5"), QStringLiteral("Date(2000,7,1)"),
+        QStringLiteral("ToText("), QStringLiteral("NumberVar x"), QStringLiteral("x"), QStringLiteral("+"), QStringLiteral("-"),
+        QStringLiteral("*"), QStringLiteral("/"), QStringLiteral("^"), QStringLiteral("&"), QStringLiteral("="),
+        QStringLiteral("<"), QStringLiteral(">="), QStringLiteral("Sum("), QStringLiteral("//"), QStringLiteral("\r\n"),
+        QStringLiteral("#"), QStringLiteral("$"), QStringLiteral("StringVar array a := ['x']; a["),
+    };
+    for (int round = 0; round < 3000; ++round) {
+        QString text;
+        const int length = int(random() % 40);
+        for (int i = 0; i < length; ++i) {
+            if (round % 3 == 0)
+                text += QChar(char16_t(random() % 0x10000)); // any UTF-16 unit, lone surrogates included
+            else
+                text += pieces[random() % std::size(pieces)];
+        }
+        tryText(text); // any outcome but a crash or a hang
+    }
+}
+
+// --- The engine's checks, on a sample report.
+
+namespace {
+
+const QString sales = QStringLiteral(QV_SAMPLES_DIR) + QStringLiteral("/reports/sales-by-region.rpt");
+
+class FormulaChecks : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(engine.openEngine());
+        job = engine.openJob(sales);
+        ASSERT_GT(job, 0) << engine.errorText(0).toStdString();
+    }
+    PrintEngine engine;
+    int job = 0;
+};
+
+} // namespace
+
+TEST_F(FormulaChecks, CheckFormula)
+{
+    EXPECT_TRUE(engine.checkFormula(job, QStringLiteral("Net")));
+    EXPECT_TRUE(engine.checkFormula(job, QStringLiteral("{@Date Header}")));
+    EXPECT_TRUE(engine.checkFormula(job, QStringLiteral("@Date Range")));
+
+    ASSERT_TRUE(engine.setFormula(job, QStringLiteral("Net"), QStringLiteral("{Orders.Amount} / ")));
+    EXPECT_FALSE(engine.checkFormula(job, QStringLiteral("Net")));
+    EXPECT_EQ(engine.errorCode(job), FormulaSyntaxError);
+    EXPECT_EQ(engine.errorText(job), QStringLiteral("The formula ends where a value is expected. At character 19: the end of the formula."));
+
+    EXPECT_FALSE(engine.checkFormula(job, QStringLiteral("Nope")));
+    EXPECT_EQ(engine.errorCode(job), FormulaNotFound);
+
+    // The initialization formula as scratch: INI text fails, declarations and code pass.
+    EXPECT_FALSE(engine.checkFormula(job, QStringLiteral("Quorvel Ini")));
+    EXPECT_EQ(engine.errorCode(job), FormulaSyntaxError);
+    ASSERT_TRUE(engine.setFormula(job, QStringLiteral("Quorvel Ini"),
+                                  QStringLiteral("BeforeReadingRecords; StringVar qvCoName; DateVar qvFromDate; "
+                                                 "NumberVar qvLimit := 10; qvCoName + ToText(qvFromDate)")));
+    EXPECT_TRUE(engine.checkFormula(job, QStringLiteral("Quorvel Ini"))) << engine.errorText(job).toStdString();
+    EXPECT_TRUE(engine.setFormula(job, QStringLiteral("Quorvel Ini"), QStringLiteral("{Orders.Date}")));
+    EXPECT_FALSE(engine.checkFormula(job, QStringLiteral("Quorvel Ini")));
+    EXPECT_EQ(engine.errorCode(job), FormulaUnknownName);
+}
+
+TEST_F(FormulaChecks, SelectionChecks)
+{
+    EXPECT_TRUE(engine.checkSelectionFormula(job)); // {@Date Range}
+    EXPECT_TRUE(engine.checkGroupSelectionFormula(job)); // empty
+    ASSERT_TRUE(engine.setSelectionFormula(job, QStringLiteral("( {@Date Range} ) AND ( {Orders.OrderDate} in Date(2000,7,1) to Date(2001,6,30) )")));
+    EXPECT_TRUE(engine.checkSelectionFormula(job)) << engine.errorText(job).toStdString();
+    ASSERT_TRUE(engine.setSelectionFormula(job, QStringLiteral("{Orders.Amount}")));
+    EXPECT_FALSE(engine.checkSelectionFormula(job));
+    EXPECT_EQ(engine.errorCode(job), FormulaTypeError);
+    EXPECT_EQ(engine.errorText(job),
+              QStringLiteral("The formula must give a boolean (TRUE or FALSE), not a currency. At character 1: \"{Orders.Amount}\"."));
+    ASSERT_TRUE(engine.setSelectionFormula(job, QString()));
+    EXPECT_TRUE(engine.checkSelectionFormula(job));
+
+    ASSERT_TRUE(engine.setGroupSelectionFormula(job, QStringLiteral("( Sum({Orders.Amount},{@GroupBy1}) >= 1000 ) AND ( Count ({Orders.OrderId},{@GroupBy1}) in [ 1,2,3 ] )")));
+    EXPECT_TRUE(engine.checkGroupSelectionFormula(job)) << engine.errorText(job).toStdString();
+    ASSERT_TRUE(engine.setGroupSelectionFormula(job, QStringLiteral("Sum({Orders.Nope}) > 1")));
+    EXPECT_FALSE(engine.checkGroupSelectionFormula(job));
+    EXPECT_EQ(engine.errorCode(job), FormulaUnknownName);
+    EXPECT_FALSE(engine.checkSelectionFormula(999));
+}
+
+TEST_F(FormulaChecks, CompiledOnceAndEvaluatedPerRecord)
+{
+    std::unique_ptr<CompiledFormulas> compiled = engine.compileFormulas(job);
+    ASSERT_TRUE(compiled) << engine.errorText(job).toStdString();
+    FormulaProgram &p = *compiled->program;
+    EXPECT_TRUE(compiled->formulas.contains(QStringLiteral("date header")));
+    EXPECT_FALSE(compiled->formulas.contains(QStringLiteral("quorvel ini"))); // not printed nor referred to
+    FakeContext context(&p);
+    context.set(QStringLiteral("Orders.OrderDate"), FormulaValue::date(QDate(2024, 2, 1)));
+    EXPECT_TRUE(p.isTrue(compiled->recordSelection, context)); // >= {?From Date} 2024-01-01
+    context.set(QStringLiteral("Orders.OrderDate"), FormulaValue::date(QDate(2023, 12, 31)));
+    EXPECT_FALSE(p.isTrue(compiled->recordSelection, context));
+    EXPECT_TRUE(p.isTrue(compiled->groupSelection, context)); // empty: every group
+    EXPECT_EQ(p.evaluate(compiled->formulas.value(QStringLiteral("date header")), context).text(),
+              QStringLiteral("Orders from 2024-01-01"));
+
+    // The selection goes to the database whole: the parameter is a constant of the run.
+    const SqlCondition sql = translateSelection(p, compiled->recordSelection, [](const FieldUse &f) { return f.field; });
+    EXPECT_EQ(sql.sql, QStringLiteral("OrderDate >= ?"));
+    EXPECT_EQ(sql.values, QVariantList{QDate(2024, 1, 1)});
+    EXPECT_TRUE(sql.complete);
+
+    EXPECT_EQ(compiled->groups.size(), 2);
+    EXPECT_EQ(compiled->sortFields.size(), 1);
+    context.set(QStringLiteral("Customers.Region"), FormulaValue::string(QStringLiteral("North")));
+    EXPECT_EQ(p.evaluate(compiled->groups[0], context).text(), QStringLiteral("North")); // {@GroupBy1}
+
+    // The summaries that order groups are compiled too, and listed for the runner.
+    ASSERT_TRUE(engine.setGroupSortField(job, 0, QStringLiteral("Sum({Orders.Amount},{@GroupBy1},\"Monthly\")"), SortDirection::Descending));
+    compiled = engine.compileFormulas(job);
+    ASSERT_TRUE(compiled) << engine.errorText(job).toStdString();
+    ASSERT_EQ(compiled->groupSortFields.size(), 1);
+    ASSERT_EQ(compiled->program->summaries().size(), 1u);
+    EXPECT_EQ(compiled->program->summaries()[0].groupField, QStringLiteral("{@GroupBy1}"));
+    ASSERT_TRUE(engine.setGroupSortField(job, 0, QStringLiteral("Total({Orders.Amount})"), SortDirection::Descending));
+    EXPECT_FALSE(engine.compileFormulas(job));
+    EXPECT_EQ(engine.errorCode(job), FormulaUnknownName);
+    EXPECT_EQ(engine.errorText(job).toStdString(), "Group sort field Total({Orders.Amount}): The function Total does not exist. "
+                                                   "At character 1: \"Total({Orders.Amount})\".");
+    ASSERT_TRUE(engine.deleteGroupSortField(job, 0));
+
+    ASSERT_TRUE(engine.setSelectionFormula(job, QStringLiteral("{Orders.OrderDate} >")));
+    EXPECT_FALSE(engine.compileFormulas(job));
+    EXPECT_EQ(engine.errorCode(job), FormulaSyntaxError);
+}
