@@ -181,6 +181,25 @@ void TcrwCalls::PESetGroupSelectionFormula(const QString &text)
     check("PESetGroupSelectionFormula", m_pe.setGroupSelectionFormula(printJob, text));
 }
 
+void TcrwCalls::PECheckFormula(const QString &name)
+{
+    check("PECheckFormula", m_pe.checkFormula(printJob, name));
+}
+
+bool TcrwCalls::PECheckSelectionFormula()
+{
+    const bool ok = m_pe.checkSelectionFormula(printJob);
+    record("PECheckSelectionFormula", ok ? 1 : 0);
+    return ok;
+}
+
+bool TcrwCalls::PECheckGroupSelectionFormula()
+{
+    const bool ok = m_pe.checkGroupSelectionFormula(printJob);
+    record("PECheckGroupSelectionFormula", ok ? 1 : 0);
+    return ok;
+}
+
 // ---------------------------------------------------------------- saved data
 
 bool TcrwCalls::PEHasSavedData()

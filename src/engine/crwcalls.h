@@ -70,6 +70,12 @@ public:
     void PESetSelectionFormula(const QString &text);
     QString PEGetGroupSelectionFormula();
     void PESetGroupSelectionFormula(const QString &text);
+    //! Checks a formula; raises when it does not check.
+    void PECheckFormula(const QString &name);
+    //! Check the job's record and group selection formulas: false when they do
+    //! not check, with the error on the job; never raised.
+    bool PECheckSelectionFormula();
+    bool PECheckGroupSelectionFormula();
 
     // --- Saved data
     bool PEHasSavedData();

@@ -199,3 +199,27 @@ TEST_F(CallsTest, TextsComeThroughAScratchBufferThatNeverShrinks)
     EXPECT_EQ(calls.scratchCapacity(), grown);
     EXPECT_EQ(calls.PEGetHandleString(QString()), QString());
 }
+
+TEST_F(CallsTest, FormulaChecksRaiseOnlyForFormulas)
+{
+    EXPECT_FALSE(raised([&] { calls.PECheckFormula(u"Net"_s); }));
+    EXPECT_EQ(calls.lastCall.function, u"PECheckFormula"_s);
+    EXPECT_EQ(calls.lastCall.code, 1);
+
+    calls.PESetFormula(u"Net"_s, u"1 + "_s);
+    const auto e = raised([&] { calls.PECheckFormula(u"Net"_s); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code, 0);
+    EXPECT_FALSE(calls.PEGetErrorText().isEmpty());
+
+    calls.PESetSelectionFormula(u"{Orders.Amount} +"_s);
+    EXPECT_FALSE(raised([&] { EXPECT_FALSE(calls.PECheckSelectionFormula()); }));
+    EXPECT_EQ(calls.lastCall.function, u"PECheckSelectionFormula"_s);
+    EXPECT_NE(calls.PEGetErrorCode(), 0);
+    calls.PESetSelectionFormula(u""_s);
+    EXPECT_TRUE(calls.PECheckSelectionFormula());
+
+    calls.PESetGroupSelectionFormula(u"\"not a condition\""_s);
+    EXPECT_FALSE(raised([&] { EXPECT_FALSE(calls.PECheckGroupSelectionFormula()); }));
+    EXPECT_EQ(calls.lastCall.function, u"PECheckGroupSelectionFormula"_s);
+}
