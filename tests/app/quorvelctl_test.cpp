@@ -128,6 +128,35 @@ TEST(Quorvelctl, InspectsReportFilesWithoutALogon)
         << run.err.toStdString();
 }
 
+TEST(Quorvelctl, ChecksTheFormulasOfAReport)
+{
+    const QString samples = QStringLiteral(QV_SAMPLES_DIR "/reports/");
+    for (const char *name : {"sales-by-region.rpt", "customer-list.rpt", "order-detail.rpt", "product-summary.rpt"}) {
+        const CtlRun run = quorvelctl({QStringLiteral("report"), QStringLiteral("check"), samples + QLatin1String(name)});
+        EXPECT_EQ(run.exitCode, 0) << name << "\n" << run.out.toStdString() << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains(QStringLiteral("record selection: ok\n"))) << run.out.toStdString();
+        EXPECT_FALSE(run.out.contains(QStringLiteral("Quorvel Ini")));
+    }
+
+    const QString broken = qv::test::scratchDir() + QStringLiteral("/bad-formula.rpt");
+    QString text = qv::test::readText(samples + QStringLiteral("sales-by-region.rpt"));
+    text.replace(QStringLiteral("text: \"{Customers.Region}\""), QStringLiteral("text: \"UpperCase({Customers.Regoin})\""));
+    ASSERT_TRUE(qv::test::writeText(broken, text));
+    CtlRun run = quorvelctl({QStringLiteral("report"), QStringLiteral("check"), broken});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.out.contains(QStringLiteral("{@GroupBy1}: "))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Customers.Regoin"))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("{@Net}: ok")));
+
+    run = quorvelctl({QStringLiteral("report"), QStringLiteral("check"), broken, QStringLiteral("Net")});
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
+    EXPECT_EQ(run.out, QStringLiteral("{@Net}: ok\n"));
+
+    run = quorvelctl({QStringLiteral("report"), QStringLiteral("check"), samples + QStringLiteral("none.rpt")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_FALSE(run.err.isEmpty());
+}
+
 TEST(Quorvelctl, ChecksIniTextAndListsTheDroppedLines)
 {
     const QString text = QStringLiteral("x=1\n[Report]\n; note\nbare\nSelectReportDates=0 // why\n");

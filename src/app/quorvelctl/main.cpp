@@ -47,6 +47,8 @@ const char *const kUsage =
     "  constants show                 the fiscal period constants\n"
     "  headers show                   the report header texts and the company name\n"
     "  report inspect FILE [--json]   print what the engine sees in a report file\n"
+    "  report check FILE [NAME...]    check the report's formulas and selections (or\n"
+    "                                 only the formulas named), one line each\n"
     "  ini check [FILE|-] [--stored]  parse INI text (from FILE, or standard input for\n"
     "                                 '-' or no FILE) and print the document as stored,\n"
     "                                 then every dropped line and why; --stored prints\n"

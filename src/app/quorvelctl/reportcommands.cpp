@@ -1,5 +1,6 @@
 #include "reportcommands.h"
 
+#include "printengine/printengine.h"
 #include "printengine/reportloader.h"
 
 #include <QDate>
@@ -503,6 +504,40 @@ void printReport(const ReportDefinition &def)
         out(QStringLiteral("  %1: %2 rows").arg(data.table).arg(data.rows.size()));
 }
 
+//! Checks the report's formulas (all but the initialization formula, which
+//! holds INI text, unless \a names asks for it) and its two selections, one
+//! line each: "ok" or the error. Answers the exit code.
+int checkReport(const QString &path, const QStringList &names)
+{
+    PrintEngine engine;
+    engine.openEngine();
+    const int job = engine.openJob(path);
+    if (job == 0) {
+        err(engine.errorText(0));
+        return 1;
+    }
+    int failures = 0;
+    const auto line = [&](const QString &what, bool ok) {
+        if (ok) {
+            out(what + QStringLiteral(": ok"));
+            return;
+        }
+        ++failures;
+        out(what + QStringLiteral(": ") + engine.errorText(job));
+    };
+    QStringList formulas = names;
+    if (formulas.isEmpty()) {
+        for (const ReportFormula &f : engine.report(job)->formulas)
+            if (f.name.compare(u"Quorvel Ini", Qt::CaseInsensitive) != 0)
+                formulas.append(f.name);
+        line(QStringLiteral("record selection"), engine.checkSelectionFormula(job));
+        line(QStringLiteral("group selection"), engine.checkGroupSelectionFormula(job));
+    }
+    for (const QString &name : formulas)
+        line(QStringLiteral("{@%1}").arg(name), engine.checkFormula(job, name));
+    return failures == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int runReportCommand(const QStringList &args, bool json)
@@ -520,6 +555,8 @@ int runReportCommand(const QStringList &args, bool json)
             printReport(*def);
         return 0;
     }
+    if (args.value(1) == u"check" && args.size() >= 3)
+        return checkReport(args[2], args.mid(3));
     err(QStringLiteral("unknown report command; see quorvelctl --help"));
     return 2;
 }
