@@ -176,7 +176,7 @@ FormulaValue FormulaEvaluator::eval(const FormulaNode *n)
             return FormulaValue::null(n->type.kind);
         const double i = std::trunc(subscript.toNumber());
         const qsizetype size = array.items().size();
-        if (i < 1 || i > double(size))
+        if (!(i >= 1 && i <= double(size)))
             return fail(n->kid(1), QStringLiteral("The subscript %1 is outside the array, which has %2 element%3.")
                                        .arg(i).arg(size).arg(size == 1 ? QString() : QStringLiteral("s")));
         return array.items()[qsizetype(i) - 1];
@@ -247,7 +247,7 @@ FormulaValue FormulaEvaluator::assign(const FormulaNode *n)
     const FormulaValue &subscript = ref(target->kid(1), s);
     const double i = subscript.isNull() ? 0 : std::trunc(subscript.toNumber());
     const qsizetype size = array.items().size();
-    if (i < 1 || i > double(size))
+    if (!(i >= 1 && i <= double(size)))
         return fail(target->kid(1), QStringLiteral("The subscript %1 is outside the array, which has %2 element%3.")
                                         .arg(i).arg(size).arg(size == 1 ? QString() : QStringLiteral("s")));
     QList<FormulaValue> items = array.items();
@@ -281,12 +281,22 @@ FormulaValue FormulaEvaluator::binary(const FormulaNode *n)
     }
     if (a.isNull() || b.isNull())
         return FormulaValue::null(kind);
+    // Results stay finite and texts bounded: an overflow is an error, not a
+    // value that later parts of the formula would misuse.
+    const auto number = [&](double r) {
+        return std::isfinite(r) ? numberOf(kind, r) : fail(n, QStringLiteral("The number is too large."));
+    };
+    const auto text = [&](const QString &x, const QString &y) {
+        return x.size() + y.size() > FormulaFunctions::maxTextLength
+                   ? fail(n, QStringLiteral("The text would be longer than %1 characters.").arg(FormulaFunctions::maxTextLength))
+                   : FormulaValue::string(x + y);
+    };
     switch (n->op) {
     case Op::Concat:
-        return FormulaValue::string(FormulaFunctions::defaultText(a) + FormulaFunctions::defaultText(b));
+        return text(FormulaFunctions::defaultText(a), FormulaFunctions::defaultText(b));
     case Op::Add:
         if (kind == ValueKind::String)
-            return FormulaValue::string(a.text() + b.text());
+            return text(a.text(), b.text());
         if (kind == ValueKind::Date) {
             const double days = a.kind() == ValueKind::Date ? a.toNumber() + std::trunc(b.toNumber()) : b.toNumber() + std::trunc(a.toNumber());
             if (!(std::fabs(days) < maxDay))
@@ -300,9 +310,12 @@ FormulaValue FormulaEvaluator::binary(const FormulaNode *n)
                 return fail(n, QStringLiteral("The date lies outside the calendar."));
             return FormulaValue::dateTimeFromSeconds(s);
         }
-        if (kind == ValueKind::Time)
+        if (kind == ValueKind::Time) {
+            if (!std::isfinite(a.toNumber() + b.toNumber()))
+                return fail(n, QStringLiteral("The number is too large."));
             return FormulaValue::timeFromSeconds(std::fmod(std::fmod(a.toNumber() + b.toNumber(), secondsPerDay) + secondsPerDay, secondsPerDay));
-        return numberOf(kind, a.toNumber() + b.toNumber());
+        }
+        return number(a.toNumber() + b.toNumber());
     case Op::Sub:
         if (kind == ValueKind::Date || kind == ValueKind::DateTime) {
             const double r = kind == ValueKind::Date ? a.toNumber() - std::trunc(b.toNumber()) : a.toNumber() - b.toNumber() * secondsPerDay;
@@ -310,22 +323,25 @@ FormulaValue FormulaEvaluator::binary(const FormulaNode *n)
                 return fail(n, QStringLiteral("The date lies outside the calendar."));
             return kind == ValueKind::Date ? FormulaValue::dateFromDay(qint64(r)) : FormulaValue::dateTimeFromSeconds(r);
         }
-        if (kind == ValueKind::Time)
+        if (kind == ValueKind::Time) {
+            if (!std::isfinite(a.toNumber() - b.toNumber()))
+                return fail(n, QStringLiteral("The number is too large."));
             return FormulaValue::timeFromSeconds(std::fmod(std::fmod(a.toNumber() - b.toNumber(), secondsPerDay) + secondsPerDay, secondsPerDay));
+        }
         if (a.kind() == ValueKind::Date && b.kind() == ValueKind::Date)
             return FormulaValue::number(a.toNumber() - b.toNumber());
         if ((a.kind() == ValueKind::Date || a.kind() == ValueKind::DateTime) && b.kind() != ValueKind::Number && b.kind() != ValueKind::Currency)
-            return FormulaValue::number((seconds(a) - seconds(b)) / secondsPerDay);
-        return numberOf(kind, a.toNumber() - b.toNumber());
-    case Op::Mul: return numberOf(kind, a.toNumber() * b.toNumber());
+            return number((seconds(a) - seconds(b)) / secondsPerDay);
+        return number(a.toNumber() - b.toNumber());
+    case Op::Mul: return number(a.toNumber() * b.toNumber());
     case Op::Div:
         if (b.toNumber() == 0)
             return fail(n, QStringLiteral("Division by zero."));
-        return numberOf(kind, a.toNumber() / b.toNumber());
+        return number(a.toNumber() / b.toNumber());
     case Op::Mod:
         if (b.toNumber() == 0)
             return fail(n, QStringLiteral("Division by zero."));
-        return numberOf(kind, std::fmod(a.toNumber(), b.toNumber()));
+        return number(std::fmod(a.toNumber(), b.toNumber()));
     case Op::Pow: {
         const double r = std::pow(a.toNumber(), b.toNumber());
         if (!std::isfinite(r))

@@ -93,7 +93,10 @@ const char *const conditionNames[] = {
 double roundHalfAway(double x, int decimals)
 {
     const double f = std::pow(10.0, decimals);
-    return std::round(x * f) / f;
+    const double scaled = x * f;
+    if (!std::isfinite(scaled) || std::fabs(scaled) >= 0x1p52) // no fraction left to round
+        return x;
+    return std::round(scaled) / f;
 }
 
 //! \a x with \a decimals decimals, \a thousands between groups of three
@@ -196,7 +199,7 @@ bool FormulaFunctions::call(const FunctionForm &form, const FormulaValue *a, int
     auto num = [&](int i) { return a[i].toNumber(); };
     auto integral = [&](int i, int &out) {
         const double v = std::trunc(num(i));
-        if (std::fabs(v) > 1e9) {
+        if (!std::isfinite(v) || std::fabs(v) > 1e9) {
             error = QStringLiteral("%1 is out of range for %2.").arg(num(i)).arg(QLatin1String(form.name));
             return false;
         }
@@ -278,28 +281,48 @@ bool FormulaFunctions::call(const FunctionForm &form, const FormulaValue *a, int
         if (!integral(1, n))
             return false;
         const QDateTime dt = a[2].toDateTime();
+        // Checked before adding: QDateTime wraps silently far outside the calendar.
+        static const qint64 firstDay = QDate(1, 1, 1).toJulianDay(), lastDay = QDate(9999, 12, 31).toJulianDay();
+        const auto outside = [&](qint64 julianDay) {
+            if (julianDay >= firstDay && julianDay <= lastDay)
+                return false;
+            error = QStringLiteral("The date lies outside the calendar.");
+            return true;
+        };
+        const auto monthsOutside = [&](qint64 months) {
+            const qint64 index = qint64(dt.date().year()) * 12 + dt.date().month() - 1 + months;
+            return outside(index >= 12 && index < 10000 * 12 ? firstDay : lastDay + 1);
+        };
+        const qint64 day = dt.date().toJulianDay();
         QDateTime r;
-        if (interval == QLatin1String("yyyy"))
+        if (interval == QLatin1String("yyyy")) {
+            if (monthsOutside(12 * qint64(n)))
+                return false;
             r = dt.addYears(n);
-        else if (interval == QLatin1String("q"))
-            r = dt.addMonths(3 * n);
-        else if (interval == QLatin1String("m"))
-            r = dt.addMonths(n);
-        else if (interval == QLatin1String("d") || interval == QLatin1String("y") || interval == QLatin1String("w"))
-            r = dt.addDays(n);
-        else if (interval == QLatin1String("ww"))
-            r = dt.addDays(7 * qint64(n));
-        else if (interval == QLatin1String("h"))
-            r = dt.addSecs(3600 * qint64(n));
-        else if (interval == QLatin1String("n"))
-            r = dt.addSecs(60 * qint64(n));
-        else if (interval == QLatin1String("s"))
-            r = dt.addSecs(n);
-        else {
+        } else if (interval == QLatin1String("q") || interval == QLatin1String("m")) {
+            const qint64 months = (interval == QLatin1String("q") ? 3 : 1) * qint64(n);
+            if (monthsOutside(months))
+                return false;
+            r = dt.addMonths(int(months));
+        } else if (interval == QLatin1String("d") || interval == QLatin1String("y") || interval == QLatin1String("w")
+                   || interval == QLatin1String("ww")) {
+            const qint64 days = (interval == QLatin1String("ww") ? 7 : 1) * qint64(n);
+            if (outside(day + days))
+                return false;
+            r = dt.addDays(days);
+        } else if (interval == QLatin1String("h") || interval == QLatin1String("n") || interval == QLatin1String("s")) {
+            const qint64 secs = (interval == QLatin1String("h") ? 3600 : interval == QLatin1String("n") ? 60 : 1) * qint64(n);
+            const qint64 t = secs + QTime(0, 0).secsTo(dt.time());
+            if (outside(day + t / 86400 - (t % 86400 < 0 ? 1 : 0)))
+                return false;
+            r = dt.addSecs(secs);
+        } else {
             error = QStringLiteral("\"%1\" is not an interval; use \"yyyy\", \"q\", \"m\", \"ww\", \"d\", \"h\", \"n\" or \"s\".")
                         .arg(a[0].text());
             return false;
         }
+        if (!r.isValid() || outside(r.date().toJulianDay()))
+            return false;
         result = dateOrDateTime(r);
         return true;
     }
@@ -448,7 +471,18 @@ bool FormulaFunctions::call(const FunctionForm &form, const FormulaValue *a, int
         return true;
     }
     case FunctionId::Replace:
-        result = a[1].text().isEmpty() ? a[0] : FormulaValue::string(QString(a[0].text()).replace(a[1].text(), a[2].text()));
+        if (a[1].text().isEmpty()) {
+            result = a[0];
+            return true;
+        }
+        // Bounded by the count of (possibly overlapping) matches.
+        if (a[2].text().size() > a[1].text().size()
+            && a[0].text().count(a[1].text()) * (a[2].text().size() - a[1].text().size()) + a[0].text().size()
+                   > maxTextLength) {
+            error = QStringLiteral("The text would be longer than %1 characters.").arg(maxTextLength);
+            return false;
+        }
+        result = FormulaValue::string(QString(a[0].text()).replace(a[1].text(), a[2].text()));
         return true;
     case FunctionId::IsNull: result = FormulaValue::boolean(a[0].isNull()); return true;
     default: break;

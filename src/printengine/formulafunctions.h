@@ -38,6 +38,9 @@ struct FunctionForm
 class FormulaFunctions
 {
 public:
+    //! The longest text a formula builds; longer results are errors.
+    static constexpr qsizetype maxTextLength = 65534;
+
     //! The forms of the function \a lowerName (empty when there is none).
     static std::vector<const FunctionForm *> forms(const QString &lowerName);
     //! True for functions whose value depends on their arguments only, so a

@@ -181,6 +181,8 @@ int FormulaProgram::compileText(const QString &text, const QString &label, bool 
                                {}};
         m_errorSource = m_formulas[index].text;
         m_formulas[index].state = Compiled::State::Failed;
+        m_formulas[index].error = m_error;
+        m_formulas[index].errorSource = m_errorSource;
         return -1;
     }
     return index;
@@ -193,7 +195,7 @@ bool FormulaProgram::compile(int index)
         return true;
     if (c.state == Compiled::State::Failed) {
         m_error = c.error;
-        m_errorSource = c.text;
+        m_errorSource = c.errorSource;
         return false;
     }
     c.state = Compiled::State::Compiling;
@@ -203,6 +205,8 @@ bool FormulaProgram::compile(int index)
     std::unique_ptr<FormulaNode> tree = FormulaParser::parse(c.text, &parseError);
     Scope scope;
     scope.formula = index;
+    const int outerPeak = m_peakDepth;
+    m_peakDepth = m_checkDepth;
     bool ok = tree != nullptr;
     if (!ok) {
         m_error = parseError;
@@ -214,9 +218,12 @@ bool FormulaProgram::compile(int index)
     }
     m_current = previous;
     Compiled &done = m_formulas[index];
+    done.depth = m_peakDepth - m_checkDepth;
+    m_peakDepth = std::max(outerPeak, m_peakDepth);
     if (!ok) {
         done.state = Compiled::State::Failed;
         done.error = m_error;
+        done.errorSource = m_errorSource;
         return false;
     }
     done.tree = std::move(tree);
@@ -256,6 +263,17 @@ int FormulaProgram::fieldSlot(const FormulaNode *n)
 
 bool FormulaProgram::check(FormulaNode *n, Scope &scope)
 {
+    // Trees are bounded one by one; formulas that refer to each other add up,
+    // and checking and evaluating recurse through all of them.
+    struct Depth
+    {
+        int &depth;
+        explicit Depth(int &d) : depth(++d) {}
+        ~Depth() { --depth; }
+    } depth(m_checkDepth);
+    m_peakDepth = std::max(m_peakDepth, m_checkDepth);
+    if (m_checkDepth > FormulaParser::maxDepth)
+        return typeError(n, QStringLiteral("Formulas referring to each other are nested too deeply."), FormulaTooComplex);
     const auto checkKids = [&]() {
         for (auto &k : n->kids)
             if (!check(k.get(), scope))
@@ -314,6 +332,9 @@ bool FormulaProgram::check(FormulaNode *n, Scope &scope)
                 m_error.formulaName = m_formulas[index].name;
             return false;
         }
+        m_peakDepth = std::max(m_peakDepth, m_checkDepth + m_formulas[index].depth);
+        if (m_checkDepth + m_formulas[index].depth > FormulaParser::maxDepth)
+            return typeError(n, QStringLiteral("Formulas referring to each other are nested too deeply."), FormulaTooComplex);
         n->slot = index;
         n->type = m_formulas[index].type;
         if (n->type.kind == ValueKind::None)
@@ -649,6 +670,19 @@ bool FormulaProgram::checkCall(FormulaNode *n, Scope &scope)
     default: n->type = FormulaType::scalar(arg(0).kind == ValueKind::Currency ? ValueKind::Currency : ValueKind::Number); break;
     }
     n->form = match;
+    switch (match->id) {
+    case FunctionId::Sum:
+    case FunctionId::Average:
+    case FunctionId::Variance:
+    case FunctionId::PopulationVariance:
+    case FunctionId::StdDev:
+    case FunctionId::PopulationStdDev:
+        if (!arg(0).isNumeric())
+            return typeError(n->kid(0), QStringLiteral("%1 is expected here as argument 1 of %2, not %3.")
+                                            .arg(argumentName('n'), name, article(arg(0))));
+        break;
+    default: break;
+    }
     if (FormulaFunctions::isSummary(match->id)) {
         SummaryUse use;
         use.function = match->id;

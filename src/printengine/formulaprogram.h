@@ -111,6 +111,8 @@ private:
         std::vector<FormulaValue> locals;
         std::vector<FormulaType> localTypes;
         FormulaError error;
+        QString errorSource; //!< the text the error's position refers to
+        int depth = 0;       //!< checking depth of its tree, referenced formulas included
     };
     struct Scope; // the compile-time state of one formula
 
@@ -134,6 +136,8 @@ private:
     FormulaError m_error;
     QString m_errorSource;  //!< the text m_error's position refers to
     int m_current = -1;     //!< the formula being checked
+    int m_checkDepth = 0;   //!< check() calls in progress, over every formula being compiled
+    int m_peakDepth = 0;    //!< the deepest check() of the formula being compiled
 
     friend class FormulaEvaluator;
 };

@@ -22,9 +22,12 @@ struct SqlCondition
 
 //! The column expression of a field as the SQL text must name it (quoted
 //! as the database needs), or an empty text when the field's column cannot
-//! be compared in the database exactly as the formula compares it (another
-//! database, a date column not held as ISO text...): such comparisons stay
-//! in the formula.
+//! be compared in the database exactly as the formula compares it: such
+//! comparisons stay in the formula. Exactly means: text columns compare
+//! case-sensitively and keep trailing blanks (SQLite's and PostgreSQL's
+//! default collations for text, not padded CHAR columns or case-insensitive
+//! collations); date fields are held as dates without a time of day; numbers
+//! compare as numbers.
 using SqlColumnNamer = std::function<QString(const FieldUse &field)>;
 
 //! Translates a compiled record selection formula, or those of its AND

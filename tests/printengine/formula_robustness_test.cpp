@@ -85,15 +85,74 @@ TEST(FormulaRobustness, CorpusOfNastyInputs)
         {QStringLiteral("ToText(1, 99999)"), 0},
         {QStringLiteral("Round(1.5, -400)"), 0},
         {QStringLiteral("10 ^ 400"), FormulaTypeError},
-        {QStringLiteral("DateAdd('yyyy', 999999999, Date(2000,1,1))"), 0},
+        {QStringLiteral("DateAdd('yyyy', 999999999, Date(2000,1,1))"), FormulaTypeError},
+        {QStringLiteral("DateAdd('q', 900000000, Date(2000,1,1))"), FormulaTypeError},
+        {QStringLiteral("DateAdd('s', -999999999, DateTime(1,1,1,0,0,0))"), FormulaTypeError},
+        {QStringLiteral("DateAdd('yyyy', 7999, Date(2000,1,1))"), 0},
         {QStringLiteral("Mid('abc', 0)"), FormulaTypeError},
         {QStringLiteral("Date(2000,1,1) + ") + repeated(QStringLiteral("9"), 300), FormulaTypeError},
         {QStringLiteral("DateTime(2000,1,1,0,0,0) - 1") + repeated(QStringLiteral("0"), 30), FormulaTypeError},
         {QStringLiteral("DateVar d := Date(2000,1,1); d - 1") + repeated(QStringLiteral("0"), 30), FormulaRuntimeError},
-        {QStringLiteral("Year(DateAdd('yyyy', 999999999, Date(2000,1,1)))"), 0},
+        {QStringLiteral("Year(DateAdd('yyyy', 999999999, Date(2000,1,1)))"), FormulaTypeError},
+        // Overflow to infinity or NaN is an error wherever a number is computed.
+        {QStringLiteral("NumberVar b := 1") + repeated(QStringLiteral("0"), 300)
+             + QStringLiteral("; NumberVar array a := [1,2]; a[(b*b)-(b*b)]"), FormulaRuntimeError},
+        {QStringLiteral("NumberVar b := 1") + repeated(QStringLiteral("0"), 300)
+             + QStringLiteral("; NumberVar n := (b*b)-(b*b); Date(n,1,1)"), FormulaRuntimeError},
+        {QStringLiteral("NumberVar b := 1") + repeated(QStringLiteral("0"), 300) + QStringLiteral("; ToText(b*b)"),
+         FormulaRuntimeError},
+        {QStringLiteral("Round(1") + repeated(QStringLiteral("0"), 300) + QStringLiteral(", 15)"), 0},
+        // Texts stay bounded.
+        {QStringLiteral("StringVar s := \"aaaaaaaaaa\"; ") + repeated(QStringLiteral("s := s + s; "), 32) + QStringLiteral("s"),
+         FormulaRuntimeError},
+        {QStringLiteral("StringVar s := \"aaaaaaaaaa\"; ") + repeated(QStringLiteral("s := s & s; "), 32) + QStringLiteral("s"),
+         FormulaRuntimeError},
+        {QStringLiteral("StringVar s := \"") + repeated(QStringLiteral("a"), 300)
+             + QStringLiteral("\"; Replace(Replace(Replace(Replace(s,\"a\",s),\"a\",s),\"a\",s),\"a\",s)"),
+         FormulaRuntimeError},
     };
     for (const auto &[text, code] : corpus)
         EXPECT_EQ(tryText(text), code) << text.left(60).toStdString();
+}
+
+TEST(FormulaRobustness, ChainsOfFormulaReferencesAreBoundedAsAWhole)
+{
+    // Each formula is just inside the limit for one tree; referring to each
+    // other they would add up to a stack overflow.
+    for (const bool compileFirst : {false, true}) {
+        ReportDefinition report = formulaReport();
+        const int chain = 4;
+        for (int i = 0; i < chain; ++i)
+            report.formulas.append({QStringLiteral("F%1").arg(i),
+                                    (i + 1 < chain ? QStringLiteral("{@F%1}").arg(i + 1) : QStringLiteral("1"))
+                                        + repeated(QStringLiteral("+1"), 600)});
+        FormulaProgram program(report);
+        if (compileFirst) // the referenced formulas are compiled already, from the far end
+            for (int i = chain - 1; i > 0; --i)
+                program.compileFormula(QStringLiteral("F%1").arg(i));
+        EXPECT_LT(program.compileFormula(QStringLiteral("F0")), 0);
+        EXPECT_EQ(program.error().code, FormulaTooComplex) << program.errorText().toStdString();
+        EXPECT_TRUE(program.errorText().contains(QStringLiteral("nested too deeply"))) << program.errorText().toStdString();
+    }
+    {   // An error met again names the same text and position.
+        ReportDefinition report = formulaReport();
+        report.formulas.append({QStringLiteral("Outer"), QStringLiteral("{@Inner} + 1")});
+        report.formulas.append({QStringLiteral("Inner"), QStringLiteral("2 * (3 + ")});
+        FormulaProgram program(report);
+        EXPECT_LT(program.compileFormula(QStringLiteral("Outer")), 0);
+        const QString first = program.errorText();
+        EXPECT_TRUE(first.contains(QStringLiteral("@Inner"))) << first.toStdString();
+        EXPECT_LT(program.compileFormula(QStringLiteral("Outer")), 0);
+        EXPECT_EQ(program.errorText(), first);
+    }
+    // A short chain of ordinary formulas is fine.
+    ReportDefinition report = formulaReport();
+    report.formulas.append({QStringLiteral("A"), QStringLiteral("{@B} + 1")});
+    report.formulas.append({QStringLiteral("B"), QStringLiteral("{@C} + 1")});
+    report.formulas.append({QStringLiteral("C"), QStringLiteral("1") + repeated(QStringLiteral("+1"), 500)});
+    FormulaProgram program(report);
+    const int a = program.compileFormula(QStringLiteral("A"));
+    ASSERT_GE(a, 0) << program.errorText().toStdString();
 }
 
 TEST(FormulaRobustness, RandomBytesAndMutations)

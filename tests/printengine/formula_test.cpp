@@ -607,6 +607,8 @@ TEST(FormulaErrors, BadInputsGiveACodeAndAPreciseText)
          "All elements of an array must have one type; this is a string, the first is a number. At character 5: \"'a'\"."},
         {"Sum({Orders.Amount}, \"Hourly\")", FormulaTypeError,
          "\"Hourly\" is not a group condition name such as \"Monthly\". At character 22: \"\"Hourly\"\"."},
+        {"Average({Customer.Name})", FormulaTypeError,
+         "A number or currency amount is expected here as argument 1 of Average, not a string. At character 9: \"{Customer.Name}\"."},
         {"Sum(1 + 2)", FormulaTypeError,
          "A field or formula reference is expected here as argument 1 of Sum, not a number. At character 5: \"1 + 2\"."},
         {"'a' in 1 to 5", FormulaTypeError, "a string cannot be compared with the elements of a number range. At character 1: \"'a' in 1 to 5\"."},
