@@ -325,7 +325,8 @@ TEST(IniText, AnyTextParsesWithoutHarm)
     const iniFile doc(noise);
     const QString once = doc.text();
     EXPECT_EQ(iniFile(once).text(), once);
-    const QByteArray invalidUtf8("[A]\n\xff\xfe=\xc3\x28\n\xed\xa0\x80k=\x00v", 19);
+    static const char invalidBytes[] = "[A]\n\xff\xfe=\xc3\x28\n\xed\xa0\x80k=\x00v";
+    const QByteArray invalidUtf8(invalidBytes, sizeof invalidBytes - 1);
     EXPECT_EQ(iniFile(QString::fromUtf8(invalidUtf8)).sectionAt(1)->entryCount(), 2);
 }
 
