@@ -13,12 +13,12 @@ EngineLog::Factory &factory()
 }
 } // namespace
 
-std::unique_ptr<EngineLog> EngineLog::create(const EngineLogSpec &spec)
+std::unique_ptr<EngineLog> EngineLog::create(const EngineLogSettings &settings)
 {
     if (factory())
-        if (std::unique_ptr<EngineLog> log = factory()(spec))
+        if (std::unique_ptr<EngineLog> log = factory()(settings))
             return log;
-    return std::make_unique<TextLog>(spec);
+    return std::make_unique<TextLog>(settings);
 }
 
 void EngineLog::setFactory(Factory f)
@@ -26,7 +26,7 @@ void EngineLog::setFactory(Factory f)
     factory() = std::move(f);
 }
 
-TextLog::TextLog(EngineLogSpec spec) : m_spec(std::move(spec)) {}
+TextLog::TextLog(EngineLogSettings settings) : m_settings(std::move(settings)) {}
 
 void TextLog::addLine(const QString &text, const QColor &, bool, int, int linesBefore, int linesAfter, bool reset,
                       bool replace)
@@ -46,7 +46,7 @@ void TextLog::show(bool)
 {
     m_shown = true;
     if (m_viewer)
-        m_viewer(m_spec.title, m_text);
+        m_viewer(m_settings.title, m_text);
 }
 
 bool TextLog::save(const QString &path)

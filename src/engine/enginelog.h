@@ -11,7 +11,7 @@ namespace qv {
 
 //! How a log is made: its title, the file name it is saved under, the name
 //! its position is remembered by, and its help topic.
-struct EngineLogSpec
+struct EngineLogSettings
 {
     QString title;
     QString saveFileName;  //!< "Progress.log", "Setup.log"
@@ -39,10 +39,10 @@ public:
     //! The log's text.
     virtual QString text() const = 0;
 
-    using Factory = std::function<std::unique_ptr<EngineLog>(const EngineLogSpec &)>;
+    using Factory = std::function<std::unique_ptr<EngineLog>(const EngineLogSettings &)>;
     //! Makes a log by the factory set by the program (a window on the desktop),
     //! a TextLog when none is set.
-    static std::unique_ptr<EngineLog> create(const EngineLogSpec &spec);
+    static std::unique_ptr<EngineLog> create(const EngineLogSettings &settings);
     static void setFactory(Factory factory);
 };
 
@@ -51,7 +51,7 @@ public:
 class TextLog : public EngineLog
 {
 public:
-    explicit TextLog(EngineLogSpec spec = {});
+    explicit TextLog(EngineLogSettings settings = {});
 
     void addLine(const QString &text, const QColor &colour, bool bold, int size, int linesBefore, int linesAfter,
                  bool reset, bool replace) override;
@@ -60,7 +60,7 @@ public:
     bool save(const QString &path) override;
     QString text() const override { return m_text; }
 
-    const EngineLogSpec &spec() const { return m_spec; }
+    const EngineLogSettings &settings() const { return m_settings; }
     bool isShown() const { return m_shown; }
     void setViewer(std::function<void(const QString &title, const QString &text)> viewer)
     {
@@ -68,7 +68,7 @@ public:
     }
 
 private:
-    EngineLogSpec m_spec;
+    EngineLogSettings m_settings;
     QString m_text;
     bool m_shown = false;
     std::function<void(const QString &, const QString &)> m_viewer;

@@ -127,11 +127,11 @@ void TcrwEngine::reportError(const TcrwException &error, bool show, bool statusO
     }
 }
 
-EngineLog &TcrwEngine::createLog(const EngineLogSpec &spec)
+EngineLog &TcrwEngine::createLog(const EngineLogSettings &settings)
 {
     if (progressLog)
         progressLog->hide();
-    progressLog = EngineLog::create(spec);
+    progressLog = EngineLog::create(settings);
     return *progressLog;
 }
 

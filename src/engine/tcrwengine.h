@@ -56,7 +56,7 @@ public:
     void log(int kind, const QString &text, const QColor &colour = {}, bool bold = true, int size = 2,
              int linesBefore = 0, int linesAfter = 0, bool reset = false);
     //! Makes progressLog (replacing any before).
-    EngineLog &createLog(const EngineLogSpec &spec);
+    EngineLog &createLog(const EngineLogSettings &settings);
 
     QString reportPath;
     EngineReportRecord *report = nullptr; //!< initialization and verification only; not owned

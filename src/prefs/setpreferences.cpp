@@ -42,15 +42,15 @@ TusrPrefsF::TusrPrefsF(SessionContext &session, Registry &registry, QWidget *par
     m_sample = new GradientCaption(QStringLiteral("Set Preferences"), this);
     UserPreferenceStore::applyCaption(*m_sample, p);
 
-    m_specialCaption = new QGroupBox(QStringLiteral("Special Caption"), this);
-    m_specialCaption->setObjectName(QStringLiteral("gradientActive"));
-    m_specialCaption->setCheckable(true);
-    m_specialCaption->setChecked(p.gradientActive);
-    connect(m_specialCaption, &QGroupBox::toggled, m_sample, &GradientCaption::setGradientActive);
-    auto *colours = new QHBoxLayout(m_specialCaption);
+    m_settingsialCaption = new QGroupBox(QStringLiteral("Special Caption"), this);
+    m_settingsialCaption->setObjectName(QStringLiteral("gradientActive"));
+    m_settingsialCaption->setCheckable(true);
+    m_settingsialCaption->setChecked(p.gradientActive);
+    connect(m_settingsialCaption, &QGroupBox::toggled, m_sample, &GradientCaption::setGradientActive);
+    auto *colours = new QHBoxLayout(m_settingsialCaption);
     const char *const captions[3] = {"Background", "Active Text", "Inactive Text"};
     for (int i = 0; i < 3; ++i) {
-        m_colourButtons[i] = new QPushButton(QString::fromLatin1(captions[i]), m_specialCaption);
+        m_colourButtons[i] = new QPushButton(QString::fromLatin1(captions[i]), m_settingsialCaption);
         connect(m_colourButtons[i], &QPushButton::clicked, this, [this, i] { pickColour(i); });
     }
     colours->addWidget(m_colourButtons[ActiveText]);
@@ -96,7 +96,7 @@ TusrPrefsF::TusrPrefsF(SessionContext &session, Registry &registry, QWidget *par
     layout->addWidget(m_sample);
     auto *body = new QVBoxLayout;
     body->setContentsMargins(9, 3, 9, 0);
-    body->addWidget(m_specialCaption);
+    body->addWidget(m_settingsialCaption);
     body->addLayout(grid);
     body->addWidget(runNames);
     body->addWidget(buttons);

@@ -306,7 +306,7 @@ TEST_F(EngineTest, LogLinesCarryTheirKindAndErrorsClearOk)
         void hide() override { *hidden = true; }
     };
     bool hidden = false;
-    EngineLog::setFactory([&](const EngineLogSpec &) {
+    EngineLog::setFactory([&](const EngineLogSettings &) {
         auto log = std::make_unique<RecordingLog>();
         log->lines = &lines;
         log->hidden = &hidden;
