@@ -18,10 +18,15 @@ void TcrwCalls::record(const char *function, int code)
     lastCall.code = code;
 }
 
-void TcrwCalls::check(const char *function, bool succeeded)
+bool TcrwCalls::answer(const char *function, bool succeeded)
 {
     record(function, succeeded ? 1 : 0);
-    if (!succeeded)
+    return succeeded;
+}
+
+void TcrwCalls::check(const char *function, bool succeeded)
+{
+    if (!answer(function, succeeded))
         throw lastCall;
 }
 
@@ -113,9 +118,7 @@ JobStatus TcrwCalls::PEGetJobStatus(JobInfo *info)
 
 bool TcrwCalls::PECancelPrintJob()
 {
-    const bool cancelled = m_pe.cancelJob(printJob);
-    record("PECancelPrintJob", cancelled ? 1 : 0);
-    return cancelled;
+    return answer("PECancelPrintJob", m_pe.cancelJob(printJob));
 }
 
 // ---------------------------------------------------------------- errors and texts
@@ -147,8 +150,7 @@ QString TcrwCalls::PEGetHandleString(const QString &text)
 std::optional<QString> TcrwCalls::PEGetFormula(const QString &name)
 {
     const std::optional<QString> text = m_pe.formula(printJob, name);
-    record("PEGetFormula", text ? 1 : 0);
-    if (!text) {
+    if (!answer("PEGetFormula", text.has_value())) {
         if (m_pe.errorCode(printJob) == FormulaNotFound)
             return std::nullopt;
         throw lastCall;
@@ -188,16 +190,12 @@ void TcrwCalls::PECheckFormula(const QString &name)
 
 bool TcrwCalls::PECheckSelectionFormula()
 {
-    const bool ok = m_pe.checkSelectionFormula(printJob);
-    record("PECheckSelectionFormula", ok ? 1 : 0);
-    return ok;
+    return answer("PECheckSelectionFormula", m_pe.checkSelectionFormula(printJob));
 }
 
 bool TcrwCalls::PECheckGroupSelectionFormula()
 {
-    const bool ok = m_pe.checkGroupSelectionFormula(printJob);
-    record("PECheckGroupSelectionFormula", ok ? 1 : 0);
-    return ok;
+    return answer("PECheckGroupSelectionFormula", m_pe.checkGroupSelectionFormula(printJob));
 }
 
 // ---------------------------------------------------------------- saved data
@@ -300,13 +298,9 @@ GraphTypeInfo TcrwCalls::PEGetGraphTypeInfo(int code, int position)
 int TcrwCalls::countGraphs(int code)
 {
     int n = 0;
-    while (true) {
-        const bool found = m_pe.graphType(printJob, code, n).has_value();
-        record("PEGetGraphTypeInfo", found ? 1 : 0);
-        if (!found)
-            return n;
+    while (answer("PEGetGraphTypeInfo", m_pe.graphType(printJob, code, n).has_value()))
         ++n;
-    }
+    return n;
 }
 
 GraphOptions TcrwCalls::PEGetGraphOptionInfo(int code, int position)
@@ -393,9 +387,7 @@ void TcrwCalls::PESetNthTableSessionInfo(int table, const TableSession &session,
 
 bool TcrwCalls::PETestNthTableConnectivity(int table)
 {
-    const bool ok = m_pe.testTableConnectivity(printJob, table);
-    record("PETestNthTableConnectivity", ok ? 1 : 0);
-    return ok;
+    return answer("PETestNthTableConnectivity", m_pe.testTableConnectivity(printJob, table));
 }
 
 // ---------------------------------------------------------------- parameters

@@ -144,6 +144,8 @@ protected:
 private:
     //! Records \a function and \a code in lastCall.
     void record(const char *function, int code);
+    //! Records a call that answers success or failure without raising.
+    bool answer(const char *function, bool succeeded);
     //! Records the call and raises when it failed.
     void check(const char *function, bool succeeded);
     int checkCount(const char *function, int count);

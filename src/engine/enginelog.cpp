@@ -45,8 +45,6 @@ void TextLog::addLine(const QString &text, const QColor &, bool, int, int linesB
 void TextLog::show(bool)
 {
     m_shown = true;
-    if (m_viewer)
-        m_viewer(m_settings.title, m_text);
 }
 
 bool TextLog::save(const QString &path)

@@ -46,8 +46,7 @@ public:
     static void setFactory(Factory factory);
 };
 
-//! A log kept as plain text: each added piece of text on its lines. Showing it
-//! hands the text to the viewer given (the terminal in the command-line tool).
+//! A log kept as plain text: each added piece of text on its lines.
 class TextLog : public EngineLog
 {
 public:
@@ -62,16 +61,11 @@ public:
 
     const EngineLogSettings &settings() const { return m_settings; }
     bool isShown() const { return m_shown; }
-    void setViewer(std::function<void(const QString &title, const QString &text)> viewer)
-    {
-        m_viewer = std::move(viewer);
-    }
 
 private:
     EngineLogSettings m_settings;
     QString m_text;
     bool m_shown = false;
-    std::function<void(const QString &, const QString &)> m_viewer;
 };
 
 } // namespace qv

@@ -21,16 +21,6 @@ void PrintSession::PEOpenEngine()
         throw call;
 }
 
-bool PrintSession::ensureOpen()
-{
-    try {
-        PEOpenEngine();
-        return true;
-    } catch (const TcrwException &) {
-        return false;
-    }
-}
-
 void PrintSession::PECloseEngine()
 {
     if (!m_engine.isOpen())

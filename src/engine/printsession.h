@@ -22,9 +22,6 @@ public:
     //! PEOpenEngine: opens the engine unless it is open; raises TcrwException
     //! when it cannot be opened.
     void PEOpenEngine();
-    //! Opens the engine when it is not open; false (nothing raised) when it
-    //! cannot be opened.
-    bool ensureOpen();
     bool isOpen() const { return m_engine.isOpen(); }
     //! PECloseEngine, only when the engine is open; closes every job. Raises
     //! TcrwException when the close fails.
