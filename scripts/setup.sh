@@ -7,7 +7,7 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-charts-dev
   libqt6sql6-sqlite libqt6sql6-psql libqt6svg6
-  libyaml-cpp-dev libyaml-dev libgtest-dev libgmock-dev libbenchmark-dev libxlsxwriter-dev libpq-dev
+  libyaml-dev libgtest-dev libgmock-dev libbenchmark-dev libxlsxwriter-dev libpq-dev
   postgresql xvfb xauth xdotool fonts-dejavu-core sqlite3 libsqlite3-dev
 )
 
