@@ -1,6 +1,8 @@
 // Parsing and serialising a 1 MB configuration text (2,000 sections of 20
 // entries, comments and blank lines between). The goal is under 20 ms each;
-// the baseline is splitting the same text into lines alone.
+// the baseline is splitting the same text into lines alone. A second text has
+// the shapes that a parser slower than linear shows first: one section of
+// 20,000 entries and one value of 200,000 characters.
 #include "engine/inifile.h"
 
 #include <benchmark/benchmark.h>
@@ -29,6 +31,21 @@ const QString &text()
     return t;
 }
 
+QString wideText()
+{
+    QString t = QStringLiteral("[Wide]\n");
+    for (int k = 0; k < 20000; ++k)
+        t += QStringLiteral("Many%1=v\n").arg(k);
+    t += QStringLiteral("Long=") + QString(200000, u'x') + u'\n';
+    return t;
+}
+
+const QString &wide()
+{
+    static const QString t = wideText();
+    return t;
+}
+
 void parseIni(benchmark::State &state)
 {
     for (auto _ : state)
@@ -48,9 +65,23 @@ void splitLinesOnly(benchmark::State &state)
         benchmark::DoNotOptimize(text().split(u'\n'));
 }
 
+void parseIniWideSection(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(qv::iniFile(wide()));
+}
+
+void splitWideLinesOnly(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(wide().split(u'\n'));
+}
+
 BENCHMARK(parseIni)->Unit(benchmark::kMillisecond);
 BENCHMARK(serialiseIni)->Unit(benchmark::kMillisecond);
 BENCHMARK(splitLinesOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(parseIniWideSection)->Unit(benchmark::kMillisecond);
+BENCHMARK(splitWideLinesOnly)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -79,5 +110,16 @@ int main(int argc, char *argv[])
                 static_cast<long long>(text().size()), parseMs, parseMs < 20.0 ? "met" : "NOT met", parseMs / splitMs, splitMs);
     std::printf("serialising to %lld characters: %.2f ms (goal: under 20 ms) - %s\n", static_cast<long long>(out.size()),
                 writeMs, writeMs < 20.0 ? "met" : "NOT met");
+    timer.restart();
+    for (int i = 0; i < kRounds; ++i)
+        benchmark::DoNotOptimize(qv::iniFile(wide()));
+    const double wideMs = double(timer.nsecsElapsed()) / 1e6 / kRounds;
+    timer.restart();
+    for (int i = 0; i < kRounds; ++i)
+        benchmark::DoNotOptimize(wide().split(u'\n'));
+    const double wideSplitMs = double(timer.nsecsElapsed()) / 1e6 / kRounds;
+    std::printf("parsing one section of 20000 entries and a 200000-character value: %.2f ms; %.2fx splitting into lines "
+                "alone (%.2f ms)\n",
+                wideMs, wideMs / wideSplitMs, wideSplitMs);
     return 0;
 }

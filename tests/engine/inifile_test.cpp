@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
+#include <algorithm>
 
 using namespace qv;
 using namespace Qt::StringLiterals;
@@ -291,26 +291,46 @@ TEST(IniText, AMultiLineValueWithLfEndsRoundTrips)
     EXPECT_EQ(raw.getString(u"R", u"k"_s, {}, 4000), u"{Orders.Amount} > 100 AND"_s);
 }
 
-TEST(IniText, LargeTextsParseInLinearTime)
+TEST(IniText, LargeTextsParseWholeAndRoundTripExactly)
 {
+    // Many sections, one section of many entries, and one very long value: every
+    // line reaches the document and comes back out as it went in. How fast this
+    // goes is measured by bench/ini_bench.cpp.
+    constexpr int kSections = 5000;
+    constexpr int kManyEntries = 20000;
+    const QString longValue = QString(200000, u'x');
     QString text;
-    for (int s = 0; s < 5000; ++s) {
+    QStringList expected; // the stored form: CR LF line ends, an empty line between sections
+    for (int s = 0; s < kSections; ++s) {
+        QString section = u"[Section "_s + QString::number(s) + u"]\r\n"_s;
         text += u"[Section "_s + QString::number(s) + u"]\n"_s;
-        for (int k = 0; k < 4; ++k)
-            text += u"Key"_s + QString::number(k) + u'=' + QString::number(s * k) + u'\n';
+        for (int k = 0; k < 4; ++k) {
+            const QString line = u"Key"_s + QString::number(k) + u'=' + QString::number(s * k);
+            text += line + u'\n';
+            section += line + u"\r\n"_s;
+        }
+        expected << section;
     }
-    for (int k = 0; k < 20000; ++k)
-        text += u"Many"_s + QString::number(k) + u"=v\n"_s;
-    text += u"Long="_s + QString(200000, u'x') + u'\n';
-    QElapsedTimer timer;
-    timer.start();
+    for (int k = 0; k < kManyEntries; ++k) {
+        const QString line = u"Many"_s + QString::number(k) + u"=v"_s;
+        text += line + u'\n';
+        expected.last() += line + u"\r\n"_s;
+    }
+    text += u"Long="_s + longValue + u'\n';
+    expected.last() += u"Long="_s + longValue + u"\r\n"_s;
+
     const iniFile doc(text);
-    EXPECT_LT(timer.elapsed(), 2000);
-    EXPECT_EQ(doc.sectionAt(5000)->name(), u"Section 4999"_s);
-    EXPECT_EQ(doc.sectionAt(5000)->entryCount(), 20005);
+    const QString stored = doc.text();
+    const QString want = expected.join(u"\r\n"_s);
+    const auto firstDifference = std::mismatch(stored.begin(), stored.end(), want.begin(), want.end()).first - stored.begin();
+    EXPECT_TRUE(stored == want) << "the stored text differs from character " << firstDifference << " on ("
+                                << stored.size() << " characters, " << want.size() << " expected)";
+    EXPECT_TRUE(iniFile(stored).text() == stored);
+    EXPECT_EQ(doc.sectionAt(kSections)->name(), u"Section 4999"_s);
+    EXPECT_EQ(doc.sectionAt(kSections)->entryCount(), kManyEntries + 5);
     EXPECT_EQ(doc.getInt(u"section 2500", u"KEY3", -1), 7500);
-    EXPECT_EQ(doc.getString(u"Section 4999", u"long"_s, {}, 300000).size(), 200000);
-    EXPECT_EQ(iniFile(doc.text()).text(), doc.text());
+    EXPECT_EQ(doc.getString(u"Section 4999", u"many12345"_s, {}, 10), u"v"_s);
+    EXPECT_EQ(doc.getString(u"Section 4999", u"long"_s, {}, 300000), longValue);
 }
 
 TEST(IniText, AnyTextParsesWithoutHarm)
