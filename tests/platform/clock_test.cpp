@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTimer>
 
 using namespace qv;
 
@@ -102,19 +102,31 @@ TEST(SystemClock, ReadsOffsetAndSpeed)
 
 TEST(SystemClock, TimersRunOnClockTimeAtTheClocksSpeed)
 {
+    // The real wait behind a clock timer is its interval divided by the speed,
+    // rounded up so that it never fires before its clock time.
+    struct Case { double speed; int clockMs; int realMs; };
+    const Case cases[] = {{1000.0, 30000, 30}, {1.0, 30000, 30000}, {0.5, 30000, 60000}, {7.0, 30000, 4286}, {600.0, 60000, 100}};
+    for (const Case &c : cases) {
+        SystemClock clock(0, c.speed);
+        ClockTimer timer(clock);
+        timer.start(c.clockMs);
+        const QTimer *real = timer.findChild<QTimer *>();
+        ASSERT_NE(real, nullptr);
+        EXPECT_EQ(real->interval(), c.realMs) << "speed " << c.speed;
+    }
+
     SystemClock clock(0, 1000.0); // 30 clock seconds take 30 ms
     ClockTimer timer(clock);
     timer.setSingleShot(true);
     QSignalSpy fired(&timer, &ClockTimer::timeout);
     const QDateTime startTime = clock.now();
     const quint32 startTick = clock.tickCount();
-    QElapsedTimer real;
-    real.start();
     timer.start(30000);
+    // The bound only ends a wait for a timer that does not fire at all.
     ASSERT_TRUE(fired.wait(10000));
+    EXPECT_EQ(fired.count(), 1);
     EXPECT_GE(startTime.msecsTo(clock.now()), 30000);
     EXPECT_GE(clock.tickCount() - startTick, 30000u);
-    EXPECT_LT(real.elapsed(), 10000);
     EXPECT_FALSE(timer.isActive());
 }
 
@@ -134,7 +146,7 @@ TEST(SystemClock, AProgramRunTakesOffsetAndSpeedFromItsEnvironment)
     const QDateTime started = QDateTime::fromString(out[0], Qt::ISODateWithMs);
     const QDateTime fired = QDateTime::fromString(out[1], Qt::ISODateWithMs);
     EXPECT_EQ(started.date(), QDate(2030, 6, 1));
-    EXPECT_LT(QDateTime(QDate(2030, 6, 1), QTime(8, 0)).msecsTo(started), 60000); // 600x of a slow start
-    EXPECT_GE(started.msecsTo(fired), 60000);      // a minute of clock time passed...
-    EXPECT_LT(out[2].toLongLong(), 10000);         // ...in well under the real minute
+    EXPECT_GE(QDateTime(QDate(2030, 6, 1), QTime(8, 0)).msecsTo(started), 0); // the clock starts at the offset...
+    EXPECT_GE(started.msecsTo(fired), 60000);                                 // ...a minute of clock time passed...
+    EXPECT_EQ(out[2], QStringLiteral("100"));                                 // ...waiting a six-hundredth of it
 }

@@ -1,6 +1,7 @@
 // Run by the platform tests as a separate program:
 //   qv_platform_probe clock MS   prints the clock's time, waits MS of clock time
-//                                on a clock timer, prints the time and the real ms
+//                                on a clock timer, prints the time and the real
+//                                milliseconds the timer was set to wait
 //   qv_platform_probe prompt     asks the questions below through the prompt
 //                                service of the environment and prints each answer
 #include "platform/clock.h"
@@ -8,7 +9,7 @@
 #include "platform/scriptedpromptservice.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -29,14 +30,15 @@ int main(int argc, char *argv[])
         print(clock.now().toString(Qt::ISODateWithMs));
         ClockTimer timer;
         timer.setSingleShot(true);
-        QElapsedTimer real;
-        real.start();
+        int realWait = -1;
         QObject::connect(&timer, &ClockTimer::timeout, &app, [&] {
             print(clock.now().toString(Qt::ISODateWithMs));
-            print(QString::number(real.elapsed()));
+            print(QString::number(realWait));
             app.quit();
         });
         timer.start(args[2].toInt());
+        if (const QTimer *real = timer.findChild<QTimer *>())
+            realWait = real->interval();
         return app.exec();
     }
     if (args.size() == 2 && args[1] == u"prompt") {
