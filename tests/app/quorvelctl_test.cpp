@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpSocket>
 
 namespace {
 
@@ -66,10 +67,17 @@ TEST(Quorvelctl, MakesChecksAndSelectsADemoLocation)
 
 TEST(Quorvelctl, ReportsWhatItCannotDo)
 {
+    // A port bound here but not listening: a connection to it is refused, and
+    // no other program can take the port while this socket holds it.
+    QTcpSocket closedPort;
+    ASSERT_TRUE(closedPort.bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress))
+        << closedPort.errorString().toStdString();
+    const QString unreachable = QStringLiteral("postgresql://nobody@127.0.0.1:%1/none").arg(closedPort.localPort());
+
     struct Case { QStringList args; int exitCode; QString error; };
     const Case cases[] = {
         {{"data", "check", "/no/such/folder"}, 1, "does not exist"},
-        {{"data", "create", "postgresql://nobody@127.0.0.1:1/none"}, 1, "cannot be reached"},
+        {{"data", "create", unreachable}, 1, "cannot be reached"},
         {{"data", "frobnicate"}, 2, "unknown data command"},
         {{"report"}, 2, "unknown report command"},
         {{"frobnicate"}, 2, "unknown command"},
