@@ -25,7 +25,7 @@
 // statement one logon and one heartbeat send on each side.
 #include "store/datamodules.h"
 #include "store/filterexpression.h"
-#include "store/schema.h"
+#include "store/sqldialect.h"
 #include "store/storeerror.h"
 #include "store/storelocation.h"
 #include "store/storesession.h"
@@ -116,7 +116,7 @@ private:
 
 QString q(const QString &identifier)
 {
-    return Schema::quoted(identifier);
+    return SqlDialect::quoted(identifier);
 }
 
 //! The columns a cursor reads: the row number, then every field.

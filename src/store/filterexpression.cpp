@@ -1,5 +1,6 @@
 #include "filterexpression.h"
 
+#include "sqldialect.h"
 #include "storeerror.h"
 #include "tableschema.h"
 
@@ -22,9 +23,7 @@ constexpr int kMaxDepth = 100;
 
 QString quotedColumn(const QString &name)
 {
-    QString quoted = name;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    return SqlDialect::quoted(name);
 }
 
 // A null QString binds as SQL NULL, which equals nothing; the empty text of

@@ -6,13 +6,13 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
-#include <QVariant>
 
 #include <functional>
 #include <memory>
 
 namespace qv {
 
+class SqlDialect;
 class TableLocks;
 
 //! What a check of an internal database found.
@@ -25,7 +25,8 @@ struct StoreCheck
 
 //! The store session of one process (`ownSession`): the connection to the
 //! internal database, the table locks of this process, and the maintenance
-//! operations. Cursors run their statements through it.
+//! operations. Cursors run their statements through it. What differs between
+//! SQLite and PostgreSQL comes from the dialect chosen when it opens.
 class StoreSession
 {
 public:
@@ -56,7 +57,8 @@ public:
     void close();
     bool isOpen() const { return m_open; }
     StoreLocation location() const { return m_location; }
-    bool isPostgres() const { return m_location.kind() == StoreLocation::Kind::PostgreSQL; }
+    //! The SQL dialect of the location last opened; throws NotOpen before the first open.
+    const SqlDialect &dialect() const;
 
     //! The schema version and what is missing or damaged.
     StoreCheck check();
@@ -81,14 +83,6 @@ public:
     void exec(QSqlQuery &query, const QString &operation, const QString &table);
     //! Runs one statement that needs no values.
     void execSql(const QString &sql, const QString &operation, const QString &table = {});
-    //! A value as the database takes it, and back.
-    QVariant toDb(FieldType type, const QVariant &value) const;
-    QVariant fromDb(FieldType type, const QVariant &value) const;
-    //! A filter's bound value as the database takes it.
-    QVariant bindValue(const QVariant &value) const;
-    //! A stored time stamp ("yyyy-MM-ddTHH:mm:ss.zzz") as a local date and time.
-    static QDateTime parseTimestamp(const QString &text);
-    static QString formatTimestamp(const QDateTime &when);
 
 private:
     void connect();
@@ -106,6 +100,7 @@ private:
     QString m_privateDir;
     QString m_netDir;
     PasswordCallback m_passwordCallback;
+    std::unique_ptr<SqlDialect> m_dialect; //!< kept after close: cursors left open still convert their values
     std::unique_ptr<TableLocks> m_locks;
 };
 

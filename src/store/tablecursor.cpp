@@ -1,6 +1,6 @@
 #include "tablecursor.h"
 
-#include "schema.h"
+#include "sqldialect.h"
 #include "storeerror.h"
 #include "storesession.h"
 #include "tablelocks.h"
@@ -13,7 +13,7 @@ namespace {
 
 QString q(const QString &identifier)
 {
-    return Schema::quoted(identifier);
+    return SqlDialect::quoted(identifier);
 }
 
 const QVariant &nullValue()
@@ -274,7 +274,7 @@ QVariantList TableCursor::whereValues() const
     QVariantList values;
     if (m_filtered && !m_filterExpr.isEmpty()) {
         for (const QVariant &v : m_filterExpr.bindValues())
-            values << m_session.bindValue(v);
+            values << m_session.dialect().bindValue(v);
     }
     return values;
 }
@@ -306,7 +306,7 @@ QVariant TableCursor::orderValue() const
 {
     if (m_orderIndex < 0 || m_orderIndex == m_rowIdIndex)
         return m_rowId;
-    return m_session.toDb(m_table.fields[m_orderIndex].type, m_values[m_orderIndex]);
+    return m_session.dialect().toDb(m_table.fields[m_orderIndex].type, m_values[m_orderIndex]);
 }
 
 bool TableCursor::fetchInto(QSqlQuery &query)
@@ -316,8 +316,9 @@ bool TableCursor::fetchInto(QSqlQuery &query)
         return false;
     }
     m_rowId = query.value(0).toLongLong();
+    const SqlDialect &dialect = m_session.dialect();
     for (int i = 0; i < m_table.fields.size(); ++i) {
-        m_values[i] = m_session.fromDb(m_table.fields[i].type, query.value(i + 1));
+        m_values[i] = dialect.fromDb(m_table.fields[i].type, query.value(i + 1));
         m_modified[i] = false;
     }
     query.finish();
@@ -439,7 +440,7 @@ bool TableCursor::locate(const QString &fieldName, const QVariant &value)
     if (index < 0)
         throw StoreError(StoreErrorCode::UnknownField, QStringLiteral("Table %1 has no field \"%2\"").arg(m_table.fileName, fieldName));
     const FieldDef &f = m_table.fields[index];
-    const QVariant dbValue = m_session.toDb(f.type, value);
+    const QVariant dbValue = m_session.dialect().toDb(f.type, value);
     const bool isNull = dbValue.isNull() && f.type != FieldType::Text && f.type != FieldType::Memo;
     const bool byRowOnly = m_orderIndex < 0 || m_orderIndex == m_rowIdIndex;
     const QString orderBy = byRowOnly ? q(m_table.rowIdField) : q(m_table.orderField) + QStringLiteral(", ") + q(m_table.rowIdField);
@@ -527,7 +528,7 @@ void TableCursor::post()
         if (f.type == FieldType::Counter || !m_modified[i])
             continue;
         columns << q(f.name);
-        values << m_session.toDb(f.type, m_values[i]);
+        values << m_session.dialect().toDb(f.type, m_values[i]);
     }
     const QString row = q(m_table.rowIdField);
     QSqlQuery *query = nullptr;
@@ -614,7 +615,7 @@ QVariant TableCursor::typedValue(int index) const
     // Time stamps from SQLite stay text until they are read: most rows are read
     // for other fields, and turning text into a local time is not cheap.
     if (m_table.fields[index].type == FieldType::Timestamp && v.typeId() == QMetaType::QString)
-        return StoreSession::parseTimestamp(v.toString());
+        return SqlDialect::parseTimestamp(v.toString());
     return v;
 }
 

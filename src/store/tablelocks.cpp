@@ -137,7 +137,7 @@ QString lockKey(const QString &table)
         if (InternalTables::all()[i]->sqlName == table)
             index = i + 1;
     }
-    return QStringLiteral("5395276, %1").arg(index ? index : int(qHash(table) & 0x7fffffff));
+    return QStringLiteral("%1, %2").arg(AdvisoryTableLocks::kKeyClass).arg(index ? index : int(qHash(table) & 0x7fffffff));
 }
 
 } // namespace

@@ -72,6 +72,10 @@ class AdvisoryTableLocks final : public TableLocks
 public:
     explicit AdvisoryTableLocks(std::function<bool(const QString &sql)> run);
 
+    //! The first half of every advisory lock key of the store; the second is
+    //! the table's position among the internal tables (0: making the tables).
+    static constexpr int kKeyClass = 5395276;
+
 protected:
     bool lockTo(const QString &table, Mode from, Mode to) override;
 
