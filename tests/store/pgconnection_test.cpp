@@ -1,11 +1,13 @@
 // What only the server store does: losing its connection.
 #include "storefixture.h"
 
+#include "store/postgresdialect.h"
 #include "store/storeerror.h"
 #include "store/tablelocks.h"
 #include "support/pgserver.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
 
@@ -70,6 +72,45 @@ TEST_F(PgConnectionTest, AFailingStatementIsNotALostConnection)
     }
     TableCursor sessions(session, InternalTables::session());
     EXPECT_NO_THROW(sessions.open());
+}
+
+TEST_F(PgConnectionTest, OnlyAServerOrConnectionGoneIsALostConnection)
+{
+    const PostgresDialect dialect;
+    PgServer server;
+    QString error;
+    ASSERT_TRUE(pgServer(&server, &error)) << error.toStdString();
+    const QString connection = QStringLiteral("raw-classify");
+    {
+        QSqlDatabase raw = openPg(server, QUrl(location.text()).path().mid(1), connection);
+        ASSERT_TRUE(raw.isOpen()) << raw.lastError().text().toStdString();
+        QSqlQuery query(raw);
+        ASSERT_TRUE(query.exec(QStringLiteral("SELECT pg_backend_pid()")) && query.next());
+        const int pid = query.value(0).toInt();
+
+        // Refusals on a sound connection, a statement cancelled by its timeout (57014) among them.
+        ASSERT_FALSE(query.exec(QStringLiteral("SELECT * FROM no_such_table")));
+        EXPECT_EQ(dialect.classify(query.lastError(), raw.driver()), SqlFailure::Refused);
+        ASSERT_TRUE(query.exec(QStringLiteral("SET statement_timeout = 1")));
+        ASSERT_FALSE(query.exec(QStringLiteral("SELECT pg_sleep(30)")));
+        EXPECT_EQ(query.lastError().nativeErrorCode(), QStringLiteral("57014"));
+        EXPECT_EQ(dialect.classify(query.lastError(), raw.driver()), SqlFailure::Refused);
+        ASSERT_TRUE(query.exec(QStringLiteral("SET statement_timeout = 0")));
+        // What the server says when a connection breaks or it shuts down.
+        for (const char *state : {"08000", "08003", "08006", "57P01", "57P02", "57P03"}) {
+            const QSqlError gone(QString(), QString(), QSqlError::StatementError, QString::fromLatin1(state));
+            EXPECT_EQ(dialect.classify(gone, raw.driver()), SqlFailure::ConnectionLost) << state;
+        }
+
+        // The server ends this connection: whatever the next statement's error, the connection is gone.
+        session.execSql(QStringLiteral("SELECT pg_terminate_backend(%1, 10000)").arg(pid), QStringLiteral("Kill"));
+        ASSERT_FALSE(query.exec(QStringLiteral("SELECT 1")));
+        EXPECT_EQ(dialect.classify(query.lastError(), raw.driver()), SqlFailure::ConnectionLost)
+            << query.lastError().nativeErrorCode().toStdString();
+        const QSqlError refused(QString(), QString(), QSqlError::StatementError, QStringLiteral("42P01"));
+        EXPECT_EQ(dialect.classify(refused, raw.driver()), SqlFailure::ConnectionLost);
+    }
+    QSqlDatabase::removeDatabase(connection);
 }
 
 TEST_F(PgConnectionTest, TimeStampsAreStoredAsTheWorkstationsWallClockTime)
