@@ -1,7 +1,8 @@
 #include "reportwindows.h"
 
-#include "reportsettings.h"
-#include "userpreferences.h"
+#include "usercaption.h"
+
+#include "settings/reportsettings.h"
 
 #include "platform/clock.h"
 #include "platform/gradientcaption.h"
@@ -30,7 +31,7 @@ namespace {
 GradientCaption *addCaption(QDialog *dialog, QVBoxLayout *layout, const SessionContext &session)
 {
     auto *caption = new GradientCaption(dialog->windowTitle(), dialog);
-    UserPreferenceStore::applyCaption(*caption, session.preferences);
+    UserCaption::apply(*caption, session.preferences);
     layout->addWidget(caption);
     return caption;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "aliaslisteditor.h"
+#include "settings/aliaslisteditor.h"
 #include "session/sessioncontext.h"
 
 #include <QDialog>

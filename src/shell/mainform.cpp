@@ -16,7 +16,7 @@
 #include "platform/promptservice.h"
 #include "prefs/reportwindows.h"
 #include "prefs/setpreferences.h"
-#include "prefs/userpreferences.h"
+#include "prefs/usercaption.h"
 #include "session/sessioncontext.h"
 #include "store/datamodules.h"
 #include "store/storeerror.h"
@@ -325,7 +325,7 @@ void TMainForm::applyRights()
 
 void TMainForm::FormCreate()
 {
-    UserPreferenceStore::applyCaption(*m_caption, m_session.preferences);
+    UserCaption::apply(*m_caption, m_session.preferences);
     m_runTView->clear();
     for (const char *name : {"Finished Running", "Running", "Waiting To Start"}) {
         auto *group = new QTreeWidgetItem(m_runTView, QStringList{QString::fromLatin1(name)});
@@ -808,7 +808,7 @@ void TMainForm::changePasswordClick()
             return;
         TPasswordChange change(users, Clock::instance(), this);
         if (auto *caption = change.findChild<GradientCaption *>())
-            UserPreferenceStore::applyCaption(*caption, m_session.preferences);
+            UserCaption::apply(*caption, m_session.preferences);
         change.exec();
     } catch (const StoreError &e) {
         reportError(e);
@@ -824,7 +824,7 @@ void TMainForm::whoAmIClick()
 void TMainForm::setConstants()
 {
     TusrPrefsF preferences(m_session, m_registry, this);
-    preferences.setApplied([this] { UserPreferenceStore::applyCaption(*m_caption, m_session.preferences); });
+    preferences.setApplied([this] { UserCaption::apply(*m_caption, m_session.preferences); });
     preferences.exec();
 }
 

@@ -2,8 +2,8 @@
 
 #include "platform/clock.h"
 #include "platform/registry.h"
-#include "prefs/aliaslisteditor.h"
-#include "prefs/reportsettings.h"
+#include "settings/aliaslisteditor.h"
+#include "settings/reportsettings.h"
 #include "store/datalocation.h"
 #include "store/filterexpression.h"
 #include "store/passwordencoder.h"
