@@ -14,7 +14,7 @@
 #include "platform/helpsystem.h"
 #include "platform/helpviewer.h"
 #include "platform/promptservice.h"
-#include "prefs/reportwindows.h"
+#include "prefs/databasealiasesdialog.h"
 #include "prefs/setpreferences.h"
 #include "prefs/usercaption.h"
 #include "session/sessioncontext.h"

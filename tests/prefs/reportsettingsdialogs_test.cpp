@@ -2,7 +2,7 @@
 #include "platform/clock.h"
 #include "platform/registry.h"
 #include "platform/scriptedpromptservice.h"
-#include "prefs/reportwindows.h"
+#include "prefs/databasealiasesdialog.h"
 #include "settings/reportsettings.h"
 #include "support/testsupport.h"
 

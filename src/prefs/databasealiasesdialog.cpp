@@ -1,4 +1,4 @@
-#include "reportwindows.h"
+#include "databasealiasesdialog.h"
 
 #include "usercaption.h"
 
