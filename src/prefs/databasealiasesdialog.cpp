@@ -1,235 +1,26 @@
 #include "databasealiasesdialog.h"
 
+#include "passwordentrydialog.h"
 #include "usercaption.h"
 
-#include "settings/reportsettings.h"
-
-#include "platform/clock.h"
-#include "platform/gradientcaption.h"
 #include "platform/helpviewer.h"
 #include "platform/promptservice.h"
 #include "platform/registry.h"
+#include "session/sessioncontext.h"
+#include "settings/reportsettings.h"
 
-#include <QComboBox>
-#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace qv {
-
-namespace {
-
-GradientCaption *addCaption(QDialog *dialog, QVBoxLayout *layout, const SessionContext &session)
-{
-    auto *caption = new GradientCaption(dialog->windowTitle(), dialog);
-    UserCaption::apply(*caption, session.preferences);
-    layout->addWidget(caption);
-    return caption;
-}
-
-// Without the right, every control but Cancel only shows its value.
-void makeReadOnly(QDialog *dialog, QDialogButtonBox *buttons)
-{
-    for (QWidget *child : dialog->findChildren<QWidget *>()) {
-        if (qobject_cast<QLineEdit *>(child) || qobject_cast<QDateEdit *>(child) || qobject_cast<QComboBox *>(child))
-            child->setEnabled(false);
-    }
-    buttons->button(QDialogButtonBox::Ok)->setEnabled(false);
-}
-
-} // namespace
-
-// --- TrValuesF ---
-
-TrValuesF::TrValuesF(SessionContext &session, Registry &registry, QWidget *parent)
-    : QDialog(parent)
-    , m_session(session)
-    , m_registry(registry)
-{
-    setObjectName(QStringLiteral("rValuesF"));
-    setWindowTitle(QStringLiteral("Report Constants"));
-    HelpViewer::setHelpContext(this, 80400);
-    const reportConstantsT stored = ReportSettings::loadConstants(registry);
-    auto *layout = new QVBoxLayout(this);
-    m_caption = addCaption(this, layout, session);
-
-    auto *dates = new QGroupBox(QStringLiteral("Own Start Dates"), this);
-    auto *datesLayout = new QFormLayout(dates);
-    auto *dateRow = new QHBoxLayout;
-    for (int i = 0; i < 4; ++i) {
-        m_dates[size_t(i)] = new QDateEdit(stored.quarterStarts[size_t(i)], dates);
-        m_dates[size_t(i)]->setCalendarPopup(true);
-        m_dates[size_t(i)]->setMinimumDate(QDate(1899, 12, 30));
-        m_dates[size_t(i)]->setDisplayFormat(QStringLiteral("dd MMM yyyy"));
-        dateRow->addWidget(m_dates[size_t(i)]);
-    }
-    datesLayout->addRow(QStringLiteral("Quarters 1 - 4"), dateRow);
-    layout->addWidget(dates);
-
-    auto *titles = new QGroupBox(QStringLiteral("Grouping Titles"), this);
-    auto *titlesLayout = new QFormLayout(titles);
-    auto *quarterRow = new QHBoxLayout;
-    for (int i = 0; i < 4; ++i) {
-        m_quarters[size_t(i)] = new QLineEdit(stored.quarterTitles[size_t(i)], titles);
-        quarterRow->addWidget(m_quarters[size_t(i)]);
-    }
-    titlesLayout->addRow(QStringLiteral("Quarters"), quarterRow);
-    auto *halfRow = new QHBoxLayout;
-    for (int i = 0; i < 2; ++i) {
-        m_halves[size_t(i)] = new QLineEdit(stored.halfTitles[size_t(i)], titles);
-        halfRow->addWidget(m_halves[size_t(i)]);
-    }
-    titlesLayout->addRow(QStringLiteral("Half Years"), halfRow);
-    layout->addWidget(titles);
-
-    auto *formats = new QFormLayout;
-    m_fullYear = new QComboBox(this);
-    m_fullYear->addItems(reportConstantsT::fullYearFormats());
-    m_fullYear->setCurrentIndex(stored.fullYearFormat);
-    m_splitYear = new QComboBox(this);
-    m_splitYear->addItems(reportConstantsT::splitYearFormats());
-    m_splitYear->setCurrentIndex(stored.splitYearFormat);
-    m_separator = new QLineEdit(stored.splitYearSeparator, this);
-    formats->addRow(QStringLiteral("Full Year"), m_fullYear);
-    formats->addRow(QStringLiteral("Split Year"), m_splitYear);
-    formats->addRow(QStringLiteral("Separator"), m_separator);
-    layout->addLayout(formats);
-
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Ok"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &TrValuesF::okClick);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
-    if (!session.rights.manageReports)
-        makeReadOnly(this, buttons);
-}
-
-reportConstantsT TrValuesF::record() const
-{
-    reportConstantsT c;
-    for (int i = 0; i < 4; ++i) {
-        c.quarterStarts[size_t(i)] = m_dates[size_t(i)]->date();
-        c.quarterTitles[size_t(i)] = m_quarters[size_t(i)]->text();
-    }
-    for (int i = 0; i < 2; ++i)
-        c.halfTitles[size_t(i)] = m_halves[size_t(i)]->text();
-    c.fullYearFormat = m_fullYear->currentIndex();
-    c.splitYearFormat = m_splitYear->currentIndex();
-    c.splitYearSeparator = m_separator->text();
-    return c;
-}
-
-QString TrValuesF::captionText() const
-{
-    return m_caption->text();
-}
-
-void TrValuesF::okClick()
-{
-    const reportConstantsT c = record();
-    if (const QString refusal = c.validate(); !refusal.isEmpty()) {
-        m_caption->setText(refusal);
-        setWindowTitle(refusal);
-        PromptService::instance().beep();
-        return;
-    }
-    m_session.constants = c.sessionCopy(Clock::instance().today());
-    ReportSettings::saveConstants(m_registry, c);
-    accept();
-}
-
-// --- ThdrValsF ---
-
-ThdrValsF::ThdrValsF(SessionContext &session, Registry &registry, QWidget *parent)
-    : QDialog(parent)
-    , m_session(session)
-    , m_registry(registry)
-{
-    setObjectName(QStringLiteral("hdrValsF"));
-    setWindowTitle(QStringLiteral("Report Header Values"));
-    HelpViewer::setHelpContext(this, 32140);
-    const reportHeadersT stored = ReportSettings::loadHeaders(registry); // the stored texts, not the session copy
-    auto *layout = new QVBoxLayout(this);
-    addCaption(this, layout, session);
-    auto *form = new QFormLayout;
-    for (int i = 0; i < 10; ++i) {
-        m_boxes[size_t(i)] = new QLineEdit(i < 9 ? stored.headers[size_t(i)] : stored.companyName, this);
-        form->addRow(i < 9 ? QString::number(i + 1) : QStringLiteral("$CoName Text"), m_boxes[size_t(i)]);
-    }
-    layout->addLayout(form);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &ThdrValsF::okClick);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
-    if (!session.rights.manageReports)
-        makeReadOnly(this, buttons);
-}
-
-void ThdrValsF::okClick()
-{
-    reportHeadersT h;
-    for (int i = 0; i < 9; ++i)
-        h.headers[size_t(i)] = m_boxes[size_t(i)]->text();
-    h.companyName = m_boxes[9]->text();
-    m_session.headers = h; // the next run uses them at once
-    ReportSettings::saveHeaders(m_registry, h);
-    accept();
-}
-
-// --- TpasswordEntryF ---
-
-TpasswordEntryF::TpasswordEntryF(AliasListEditor &editor, int alias, QWidget *parent)
-    : QDialog(parent)
-    , m_editor(editor)
-    , m_alias(alias)
-{
-    setObjectName(QStringLiteral("passwordEntryF"));
-    setWindowTitle(QStringLiteral("For '%1'").arg(editor.alias(alias).name));
-    HelpViewer::setHelpContext(this, 80800);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Enter password twice"), this));
-    for (QLineEdit **edit : {&m_first, &m_second}) {
-        *edit = new QLineEdit(this);
-        (*edit)->setEchoMode(QLineEdit::Password);
-        (*edit)->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
-        (*edit)->setMaxLength(PasswordScrambler::kMaxBytes);
-        layout->addWidget(*edit);
-    }
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &TpasswordEntryF::okClick);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
-    m_status = new QLabel(this);
-    m_status->setFrameShape(QFrame::StyledPanel);
-    layout->addWidget(m_status);
-}
-
-QString TpasswordEntryF::statusText() const
-{
-    return m_status->text();
-}
-
-void TpasswordEntryF::okClick()
-{
-    const QString refusal = m_editor.setPassword(m_alias, m_first->text(), m_second->text());
-    if (refusal.isEmpty()) {
-        accept();
-        return;
-    }
-    m_status->setText(refusal);
-    PromptService::instance().beep();
-}
-
-// --- TdbPwordF ---
 
 TdbPwordF::TdbPwordF(SessionContext &session, Registry &registry, QWidget *parent)
     : QDialog(parent)
@@ -250,7 +41,7 @@ TdbPwordF::TdbPwordF(SessionContext &session, Registry &registry, QWidget *paren
     setWindowTitle(QStringLiteral("Database Alias Management"));
     HelpViewer::setHelpContext(this, 30780);
     auto *layout = new QVBoxLayout(this);
-    addCaption(this, layout, session);
+    UserCaption::addTo(this, layout, session.preferences);
     layout->addWidget(new QLabel(QStringLiteral("Database Alias"), this));
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("aliasList"));

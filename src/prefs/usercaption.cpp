@@ -3,6 +3,8 @@
 #include "platform/gradientcaption.h"
 #include "session/sessioncontext.h"
 
+#include <QBoxLayout>
+
 namespace qv::UserCaption {
 
 void apply(GradientCaption &caption, const UserPreferences &p)
@@ -11,6 +13,14 @@ void apply(GradientCaption &caption, const UserPreferences &p)
     caption.setStartColour(GradientCaption::fromValue(p.backgroundColor));
     caption.setActiveTextColour(GradientCaption::fromValue(p.activeText));
     caption.setInactiveTextColour(GradientCaption::fromValue(p.inactiveText));
+}
+
+GradientCaption *addTo(QWidget *window, QBoxLayout *layout, const UserPreferences &preferences)
+{
+    auto *caption = new GradientCaption(window->windowTitle(), window);
+    apply(*caption, preferences);
+    layout->addWidget(caption);
+    return caption;
 }
 
 } // namespace qv::UserCaption

@@ -1,5 +1,12 @@
 #pragma once
 
+#include <QtGlobal>
+
+QT_BEGIN_NAMESPACE
+class QBoxLayout;
+class QWidget;
+QT_END_NAMESPACE
+
 namespace qv {
 
 class GradientCaption;
@@ -10,6 +17,9 @@ namespace UserCaption {
 
 //! Gives a window's caption strip the user's gradient switch and colours.
 void apply(GradientCaption &caption, const UserPreferences &preferences);
+
+//! Adds a caption strip with the window's title, in the user's look, to \a layout.
+GradientCaption *addTo(QWidget *window, QBoxLayout *layout, const UserPreferences &preferences);
 
 } // namespace UserCaption
 } // namespace qv

@@ -15,6 +15,8 @@
 #include "platform/helpviewer.h"
 #include "platform/promptservice.h"
 #include "prefs/databasealiasesdialog.h"
+#include "prefs/reportconstantsdialog.h"
+#include "prefs/reportheadersdialog.h"
 #include "prefs/setpreferences.h"
 #include "prefs/usercaption.h"
 #include "session/sessioncontext.h"

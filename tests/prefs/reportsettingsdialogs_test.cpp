@@ -3,6 +3,10 @@
 #include "platform/registry.h"
 #include "platform/scriptedpromptservice.h"
 #include "prefs/databasealiasesdialog.h"
+#include "prefs/passwordentrydialog.h"
+#include "prefs/reportconstantsdialog.h"
+#include "prefs/reportheadersdialog.h"
+#include "session/sessioncontext.h"
 #include "settings/reportsettings.h"
 #include "support/testsupport.h"
 
