@@ -1,7 +1,7 @@
 #pragma once
 
 #include "docklayout.h"
-#include "session/mainformhost.h"
+#include "windowhost/mainformhost.h"
 
 #include <QMainWindow>
 #include <QPointer>
