@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/promptservice.h"
 #include "session/sessioncontext.h"
+#include "session/sessionheartbeat.h"
 #include "store/datamodules.h"
 #include "store/filterexpression.h"
 #include "store/storeerror.h"
@@ -142,9 +143,9 @@ int LogonService::countLiveSessions(TableCursor &sessions, int limit, bool remov
 bool LogonService::createSessionRow(TableCursor &sessions, int *sessionNumber)
 {
     sessions.setFilter(QStringLiteral("[User Name] = '' AND [Access Group] = ''"));
-    const int ticks = SessionContext::heartbeatTicks(sessions.recordCount());
-    m_session.heartbeatCountdown = ticks;
     const QDateTime now = m_clock.now();
+    const SessionHeartbeat::Schedule next = SessionHeartbeat::schedule(sessions.recordCount(), now);
+    m_session.heartbeatCountdown = next.ticks;
     // A free row is reused only when it is stale: a fresh one may belong to a
     // logon on another workstation that has not written its names yet.
     bool reuse = false;
@@ -160,7 +161,7 @@ bool LogonService::createSessionRow(TableCursor &sessions, int *sessionNumber)
     sessions[kAccessGroup].setString(QString());
     sessions[QStringLiteral("Session Start")].setDateTime(now);
     sessions[QStringLiteral("Last Update")].setDateTime(now);
-    sessions[kNextUpdateDue].setDateTime(now.addSecs(qint64(ticks) * SessionContext::kTickSeconds));
+    sessions[kNextUpdateDue].setDateTime(next.due);
     sessions.post();
     *sessionNumber = sessions[kValidation].asInteger();
     // The cursor keeps this filter for the whole session: the heartbeat finds the row by it.

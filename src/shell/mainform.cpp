@@ -20,6 +20,7 @@
 #include "prefs/setpreferences.h"
 #include "prefs/usercaption.h"
 #include "session/sessioncontext.h"
+#include "session/sessionheartbeat.h"
 #include "store/datamodules.h"
 #include "store/storeerror.h"
 
@@ -47,7 +48,7 @@ constexpr int kHelpMenuHelp = 10060;
 constexpr int kSetupHelp = 10070;
 constexpr int kToolsHelp = 10120;
 constexpr int kFirstTickMs = 100;
-constexpr int kTickMs = 30000;
+constexpr int kTickMs = SessionHeartbeat::kTickSeconds * 1000;
 constexpr int kDockedMinimum = 24;
 
 const char *const kSizeNames[DockLayout::kSites] = {"lhsDockPanel.Width", "rhsDockPanel.Width", "botDockPanel.Height"};
@@ -120,6 +121,7 @@ TMainForm::TMainForm(SessionContext &session, TBaseData &data, Registry &registr
     , m_data(data)
     , m_registry(registry)
     , m_placement(std::make_unique<FormPlacement>(registry, QStringLiteral("Main")))
+    , m_heartbeat(std::make_unique<SessionHeartbeat>(session, data.SessTimerTbl, Clock::instance()))
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Quorvel"));
@@ -392,40 +394,17 @@ void TMainForm::sessionTimerTimer()
 
 void TMainForm::heartbeat()
 {
-    if (--m_session.heartbeatCountdown > 0 || m_session.sessionNumber <= 0)
-        return;
-    TableCursor &sessions = m_data.SessTimerTbl;
-    try {
-        if (!sessions.isOpen())
-            sessions.open();
-        // The cursor stays filtered to the own row: not finding it means another copy removed it.
-        if (!sessions.findFirst() || sessions[QStringLiteral("Validation #")].asInteger() != m_session.sessionNumber) {
-            sessionLost();
-            return;
-        }
-        const QDateTime now = Clock::instance().now();
-        sessions.edit();
-        sessions[QStringLiteral("Last Update")].setDateTime(now);
-        const int ticks = SessionContext::heartbeatTicks(sessions.recordCount());
-        m_session.heartbeatCountdown = ticks;
-        sessions[QStringLiteral("Next Update Due")].setDateTime(now.addSecs(qint64(ticks) * SessionContext::kTickSeconds));
-        sessions.post();
-    } catch (const StoreError &e) {
-        if (e.code() == StoreErrorCode::RowDeleted) {
-            sessions.cancel();
-            sessionLost(); // removed between the find and the write
-            return;
-        }
-        try {
-            sessions.cancel(); // a failed write must not be written again by the next find
-        } catch (const StoreError &) {
-        }
-        // The countdown stays at or below 0: the next tick tries again. No tick
-        // runs while the message is up, so messages do not pile up.
+    switch (m_heartbeat->tick()) {
+    case SessionHeartbeat::Beat::Waiting:
+    case SessionHeartbeat::Beat::Written: return;
+    case SessionHeartbeat::Beat::Lost: sessionLost(); return;
+    case SessionHeartbeat::Beat::Failed:
+        // No tick runs while the message is up, so messages do not pile up.
         m_sessionTimer->stop();
-        reportError(e);
+        reportError(*m_heartbeat->error());
         if (!m_closing && !m_terminated)
             m_sessionTimer->start(kTickMs);
+        return;
     }
 }
 
@@ -446,19 +425,13 @@ void TMainForm::sessionLost()
 void TMainForm::suspendHeartbeat()
 {
     m_sessionTimer->stop();
-    try {
-        m_data.SessTimerTbl.close();
-    } catch (const StoreError &) {
-    }
+    m_heartbeat->suspend();
 }
 
 void TMainForm::resumeHeartbeat()
 {
-    try {
-        m_data.SessTimerTbl.open();
-    } catch (const StoreError &e) {
-        reportError(e);
-    }
+    if (!m_heartbeat->resume())
+        reportError(*m_heartbeat->error());
     m_sessionTimer->start(kTickMs);
 }
 

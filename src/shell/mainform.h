@@ -26,6 +26,7 @@ class GradientCaption;
 class FormPlacement;
 class Registry;
 class SessionContext;
+class SessionHeartbeat;
 class TBaseData;
 
 //! The main window: a bar of five drop-down menus above the run list, with
@@ -140,6 +141,7 @@ private:
     TBaseData &m_data;
     Registry &m_registry;
     std::unique_ptr<FormPlacement> m_placement;
+    std::unique_ptr<SessionHeartbeat> m_heartbeat;
     ClockTimer *m_sessionTimer = nullptr;
     GradientCaption *m_caption = nullptr;
     QTreeWidget *m_runTView = nullptr;

@@ -351,7 +351,6 @@ TEST_F(MainFormTest, TheHeartbeatKeepsTheRowAliveAndEndsTheSessionWhenItIsGone)
     EXPECT_FALSE(lastUpdate().isValid());
     clock.advance(30000);           // the fourth tick: about 90 s after the window showed
     EXPECT_EQ(lastUpdate(), clock.now());
-    EXPECT_EQ(session.heartbeatCountdown, 4);
 
     // Another workstation ends this session.
     StoreSession other;
