@@ -13,6 +13,11 @@ SessionHeartbeat::Schedule SessionHeartbeat::schedule(int sessionRows, const QDa
     return {ticks, now.addSecs(qint64(ticks) * kTickSeconds)};
 }
 
+bool SessionHeartbeat::isDead(const QDateTime &due, const QDateTime &now)
+{
+    return due.isValid() && due.addSecs(qint64(kDeadAfterMinutes) * 60) < now;
+}
+
 SessionHeartbeat::SessionHeartbeat(SessionContext &session, TableCursor &sessions, Clock &clock)
     : m_session(session)
     , m_sessions(sessions)

@@ -21,6 +21,8 @@ class SessionHeartbeat
 {
 public:
     static constexpr int kTickSeconds = 30;
+    //! A row whose next update is this late belongs to a copy that stopped running.
+    static constexpr int kDeadAfterMinutes = 20;
 
     //! Ticks between heartbeats: 4 for a session cursor showing up to 60 rows, else 10.
     static int ticksFor(int sessionRows) { return sessionRows <= 60 ? 4 : 10; }
@@ -32,6 +34,11 @@ public:
     };
     //! When the heartbeat written at \a now is next due.
     static Schedule schedule(int sessionRows, const QDateTime &now);
+
+    //! True when the row's next update is more than 20 minutes overdue; a row
+    //! without a due time is not dead. The logon removes the user's dead rows
+    //! and reuses dead free ones; quorvelctl lists them as "dead".
+    static bool isDead(const QDateTime &due, const QDateTime &now);
 
     enum class Beat {
         Waiting, //!< ticks are left, or there is no session row

@@ -78,6 +78,21 @@ TEST(SessionHeartbeatSchedule, TheNextUpdateIsDueAfterTicksThatFollowTheSessions
     }
 }
 
+TEST(SessionHeartbeatSchedule, ARowIsDeadMoreThanTwentyMinutesAfterItsNextUpdateWasDue)
+{
+    const QDateTime due(QDate(2026, 12, 12), QTime(9, 0));
+    struct Case { const char *name; QDateTime due; QDateTime now; bool dead; };
+    const Case cases[] = {
+        {"before it is due", due, due.addSecs(-60), false},
+        {"20 minutes late", due, due.addSecs(20 * 60), false},
+        {"a moment more", due, due.addMSecs(20 * 60 * 1000 + 1), true},
+        {"an hour late", due, due.addSecs(3600), true},
+        {"never due (a row being set up)", QDateTime(), due, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SessionHeartbeat::isDead(c.due, c.now), c.dead) << c.name;
+}
+
 TEST_F(SessionHeartbeatTest, TheRowIsWrittenWhenTheTicksAreSpentAndTheCountdownStartsAgain)
 {
     for (int tick = 1; tick <= 3; ++tick) {
