@@ -1,6 +1,7 @@
 #include "mainform.h"
 
 #include "aboutbox.h"
+#include "docksites.h"
 #include "errorreport.h"
 #include "passwordchange.h"
 #include "userinfo.h"
@@ -25,13 +26,11 @@
 #include "store/storeerror.h"
 
 #include <QApplication>
-#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSplitter>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -49,11 +48,7 @@ constexpr int kSetupHelp = 10070;
 constexpr int kToolsHelp = 10120;
 constexpr int kFirstTickMs = 100;
 constexpr int kTickMs = SessionHeartbeat::kTickSeconds * 1000;
-constexpr int kDockedMinimum = 24;
 
-const char *const kSizeNames[DockLayout::kSites] = {"lhsDockPanel.Width", "rhsDockPanel.Width", "botDockPanel.Height"};
-const char *const kTagNames[DockLayout::kSites] = {"lhsDockPanel.Tag", "rhsDockPanel.Tag", "botDockPanel.Tag"};
-const char *const kFloatSize = "qvFloatSize";
 
 QString plainCaption(QString caption)
 {
@@ -65,48 +60,6 @@ const char *const kMaintenanceItems[][2] = {
     {"Report Group", "rptgroup.db"}, {"Access Group", "access.DB"}, {"User", "user.db"},       {"Report", "report.db"},
     {"Report Link", "grp-link.db"},  {"Session", "session.DB"},     {"Alias List", "aliasLst.db"},
 };
-
-// A splitter whose handles can be taken out of the layout: a collapsed dock
-// site shows no splitter. (QSplitter itself decides when its handles show.)
-class DockHandle final : public QSplitterHandle
-{
-public:
-    using QSplitterHandle::QSplitterHandle;
-    void setCollapsed(bool collapsed)
-    {
-        m_collapsed = collapsed;
-        setEnabled(!collapsed);
-        updateGeometry();
-        if (splitter())
-            splitter()->refresh();
-    }
-    bool isCollapsed() const { return m_collapsed; }
-    QSize sizeHint() const override { return m_collapsed ? QSize(0, 0) : QSplitterHandle::sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        if (!m_collapsed)
-            QSplitterHandle::paintEvent(event);
-    }
-
-private:
-    bool m_collapsed = false;
-};
-
-class DockSplitter final : public QSplitter
-{
-public:
-    using QSplitter::QSplitter;
-
-protected:
-    QSplitterHandle *createHandle() override { return new DockHandle(orientation(), this); }
-};
-
-DockHandle *handleOf(QSplitter *splitter, int index)
-{
-    return static_cast<DockHandle *>(splitter->handle(index));
-}
 
 QIcon buttonIcon(QStyle::StandardPixmap pixmap)
 {
@@ -136,7 +89,12 @@ TMainForm::TMainForm(SessionContext &session, TBaseData &data, Registry &registr
     m_caption = new GradientCaption(windowTitle(), this);
     setMenuWidget(m_caption); // above the button bar, as the window's own caption
     buildMenus();
-    buildSites();
+    m_runTView = new QTreeWidget;
+    m_runTView->setObjectName(QStringLiteral("runTView"));
+    m_runTView->setHeaderHidden(true);
+    m_runTView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_sites = std::make_unique<DockSites>(*this, m_runTView);
+    setCentralWidget(m_sites->rootWidget());
     qApp->installEventFilter(this);
 }
 
@@ -252,50 +210,6 @@ void TMainForm::buildMenus()
             [this] { HelpAbout(); });
 }
 
-void TMainForm::buildSites()
-{
-    auto *outer = new DockSplitter(Qt::Horizontal, this);
-    outer->setObjectName(QStringLiteral("mainSplitter"));
-    outer->setChildrenCollapsible(false);
-    outer->setHandleWidth(4);
-    auto *middle = new DockSplitter(Qt::Vertical, outer);
-    middle->setChildrenCollapsible(false);
-    middle->setHandleWidth(4);
-
-    const auto makeSite = [&](int site, const char *name, QSplitter *splitter) {
-        auto *panel = new QWidget(splitter);
-        panel->setObjectName(QString::fromLatin1(name));
-        auto *layout = new QBoxLayout(isSide(site) ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, panel);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(2);
-        m_sites[site].panel = panel;
-        m_sites[site].splitter = splitter;
-    };
-    makeSite(0, "lhsDockPanel", outer);
-    outer->addWidget(middle);
-    makeSite(1, "rhsDockPanel", outer);
-
-    m_runTView = new QTreeWidget(middle);
-    m_runTView->setObjectName(QStringLiteral("runTView"));
-    m_runTView->setHeaderHidden(true);
-    m_runTView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    middle->addWidget(m_runTView);
-    makeSite(2, "botDockPanel", middle);
-
-    // The splitter handle beside each site: lhsSplitter, rhsSplitter, botSplitter.
-    m_sites[0].handleIndex = 1;
-    m_sites[1].handleIndex = 2;
-    m_sites[2].handleIndex = 1;
-    outer->handle(1)->setObjectName(QStringLiteral("lhsSplitter"));
-    outer->handle(2)->setObjectName(QStringLiteral("rhsSplitter"));
-    middle->handle(1)->setObjectName(QStringLiteral("botSplitter"));
-    outer->setStretchFactor(1, 1);
-    middle->setStretchFactor(0, 1);
-    setCentralWidget(outer);
-    for (int site = 0; site < DockLayout::kSites; ++site)
-        collapseSite(site);
-}
-
 QAction *TMainForm::action(const QString &objectName) const
 {
     return findChild<QAction *>(objectName);
@@ -337,32 +251,9 @@ void TMainForm::FormCreate()
     }
     refreshRunList();
     m_placement->restore(*this);
-    loadDockPlacement();
+    m_sites->load(*m_placement);
     m_sessionTimer->start(kFirstTickMs);
     m_ready = true;
-}
-
-void TMainForm::loadDockPlacement()
-{
-    for (int site = 0; site < DockLayout::kSites; ++site) {
-        if (const auto word = m_placement->readInteger(QString::fromLatin1(kTagNames[site])))
-            m_words[site] = *word;
-        if (const auto size = m_placement->readInteger(QString::fromLatin1(kSizeNames[site]))) {
-            m_storedSizes[site] = *size;
-            if (*size > 1) {
-                expandSite(site);
-                setSiteSize(site, *size);
-            }
-        }
-    }
-}
-
-void TMainForm::saveDockPlacement()
-{
-    for (int site = 0; site < DockLayout::kSites; ++site) {
-        m_placement->writeInteger(QString::fromLatin1(kSizeNames[site]), dockSiteSize(site));
-        m_placement->writeInteger(QString::fromLatin1(kTagNames[site]), m_words[site]);
-    }
 }
 
 void TMainForm::sessionTimerTimer()
@@ -370,17 +261,7 @@ void TMainForm::sessionTimerTimer()
     if (!m_firstTickDone) {
         m_firstTickDone = true;
         m_sessionTimer->setInterval(kTickMs);
-        const DockLayout::Decoded decoded = DockLayout::decode(m_words);
-        for (int site = 0; site < DockLayout::kSites; ++site) {
-            m_words[site] = decoded.words[site];
-            if (m_session.preferences.openReportCentre && site == decoded.reportCentreSite)
-                continue;
-            const int before = dockSiteSize(site);
-            collapseSite(site);
-            const int shrunk = before - dockSiteSize(site);
-            if (shrunk > 5)
-                resize(width() - (isSide(site) ? shrunk : 0), height() - (isSide(site) ? 0 : shrunk));
-        }
+        m_sites->decodeWords(m_session.preferences.openReportCentre);
         if (m_session.preferences.openReportCentre) {
             m_placement->restore(*this); // the window's own placement first, then the centre docks into it
             reportView7Click();
@@ -437,102 +318,18 @@ void TMainForm::resumeHeartbeat()
 
 // --- dock sites ---
 
-int TMainForm::dockSiteSize(int site) const
-{
-    return isSide(site) ? m_sites[site].panel->width() : m_sites[site].panel->height();
-}
-
-bool TMainForm::isSiteCollapsed(int site) const
-{
-    const Site &s = m_sites[site];
-    return handleOf(s.splitter, s.handleIndex)->isCollapsed();
-}
-
-void TMainForm::setSiteSize(int site, int size)
-{
-    Site &s = m_sites[site];
-    QList<int> sizes = s.splitter->sizes();
-    const int index = s.splitter->indexOf(s.panel);
-    const int other = site == 2 ? 0 : 1; // the run list side gives or takes the difference
-    const int total = sizes[index] + sizes[other];
-    sizes[index] = std::min(size, std::max(1, total - 1));
-    sizes[other] = std::max(1, total - sizes[index]);
-    s.splitter->setSizes(sizes);
-    if (isSide(site))
-        s.panel->resize(sizes[index], s.panel->height());
-    else
-        s.panel->resize(s.panel->width(), sizes[index]);
-}
-
-void TMainForm::collapseSite(int site)
-{
-    Site &s = m_sites[site];
-    s.docked.removeAll(nullptr);
-    if (s.docked.size() >= 2)
-        return;
-    if (isSide(site))
-        s.panel->setMinimumWidth(1);
-    else
-        s.panel->setMinimumHeight(1);
-    handleOf(s.splitter, s.handleIndex)->setCollapsed(true);
-    setSiteSize(site, 1);
-}
-
-void TMainForm::expandSite(int site)
-{
-    Site &s = m_sites[site];
-    if (isSide(site))
-        s.panel->setMinimumWidth(kDockedMinimum);
-    else
-        s.panel->setMinimumHeight(kDockedMinimum);
-    handleOf(s.splitter, s.handleIndex)->setCollapsed(false);
-}
-
-int TMainForm::siteOf(QWidget *window) const
-{
-    for (int site = 0; site < DockLayout::kSites; ++site) {
-        if (m_sites[site].docked.contains(window))
-            return site;
-    }
-    return -1;
-}
-
 bool TMainForm::dockCentre(Centre centre, QWidget *window)
 {
-    const qint32 bit = centre == Centre::ReportCentre ? DockLayout::kReportCentreBit : DockLayout::kAccessCentreBit;
-    int site = -1;
-    for (int i = 0; i < DockLayout::kSites && site < 0; ++i) {
-        if (m_words[i] & bit)
-            site = i;
-    }
+    const int site = m_sites->siteFor(centre);
     if (site < 0 || !window)
         return false;
-    const QSize floating = window->size();
-    window->setProperty(kFloatSize, floating);
-    Site &s = m_sites[site];
-    s.docked.removeAll(nullptr);
-    s.docked.append(window);
-    window->setParent(s.panel);
-    s.panel->layout()->addWidget(window);
-    window->show();
-    if (!m_closing) {
-        expandSite(site);
-        const int grow = isSide(site) ? floating.width() : floating.height();
-        resize(width() + (isSide(site) ? grow : 0), height() + (isSide(site) ? 0 : grow));
-        setSiteSize(site, std::max(dockSiteSize(site), grow));
-    }
+    m_sites->dock(site, window, !m_closing);
     return true;
 }
 
 void TMainForm::centreDockChanged(Centre centre, int siteIndex)
 {
-    const qint32 bit = centre == Centre::ReportCentre ? DockLayout::kReportCentreBit : DockLayout::kAccessCentreBit;
-    for (int site = 0; site < DockLayout::kSites; ++site) {
-        if (site == siteIndex)
-            m_words[site] |= bit;
-        else
-            m_words[site] &= ~bit;
-    }
+    m_sites->setCentreSite(centre, siteIndex);
 }
 
 void TMainForm::centreClosed(Centre centre)
@@ -541,35 +338,7 @@ void TMainForm::centreClosed(Centre centre)
     QWidget *window = m_centres[index];
     m_centres[index] = nullptr;
     (centre == Centre::ReportCentre ? m_reportCentreItem : m_accessCentreItem)->setEnabled(true);
-    const int site = window ? siteOf(window) : -1;
-    if (site >= 0) {
-        const int size = isSide(site) ? window->width() : window->height();
-        m_sites[site].docked.removeAll(window);
-        if (!m_closing) {
-            collapseSite(site);
-            resize(width() - (isSide(site) ? size : 0), height() - (isSide(site) ? 0 : size));
-        }
-    }
-}
-
-void TMainForm::undockAll()
-{
-    for (int site = 0; site < DockLayout::kSites; ++site) {
-        Site &s = m_sites[site];
-        for (const QPointer<QWidget> &window : QList<QPointer<QWidget>>(s.docked)) {
-            if (!window)
-                continue;
-            // Each leaves hidden, as a floating window at its place on the screen, at its floating size.
-            const QPoint at = window->mapToGlobal(QPoint(0, 0));
-            window->hide();
-            window->setParent(nullptr, Qt::Window);
-            window->move(at);
-            window->resize(window->property(kFloatSize).toSize().isValid() ? window->property(kFloatSize).toSize()
-                                                                           : window->size());
-        }
-        s.docked.clear();
-        collapseSite(site);
-    }
+    m_sites->undock(window, !m_closing);
 }
 
 void TMainForm::openCentre(Centre centre, QAction *item)
@@ -643,12 +412,12 @@ bool TMainForm::FormCloseQuery()
     const QSize runList = m_runTView->size();
     const int barHeight = height() - centralWidget()->height();
     hide();
-    undockAll();
+    m_sites->undockAll();
     // The stored layout never includes the docked windows' space.
     resize(runList.width() + 4, runList.height() + 2 + barHeight);
     m_placement->save(*this);
     if (m_placement->isActive())
-        saveDockPlacement();
+        m_sites->save(*m_placement);
     return true;
 }
 
@@ -704,13 +473,7 @@ bool TMainForm::ownsKey(QObject *watched) const
         return false;
     if (widget != QApplication::focusWidget() && !(widget == this && !QApplication::focusWidget()))
         return false; // a key travels up through the parents: answer it once
-    for (const Site &site : m_sites) {
-        for (const QPointer<QWidget> &docked : site.docked) {
-            if (docked && (docked == widget || docked->isAncestorOf(widget)))
-                return false; // a docked centre keeps its own keys
-        }
-    }
-    return true;
+    return !m_sites->isDocked(widget); // a docked centre keeps its own keys
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)

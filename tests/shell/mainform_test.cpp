@@ -7,6 +7,7 @@
 #include "platform/scriptedpromptservice.h"
 #include "session/sessioncontext.h"
 #include "shell/aboutbox.h"
+#include "shell/docksites.h"
 #include "shell/mainform.h"
 #include "store/datamodules.h"
 #include "store/storeerror.h"
@@ -211,12 +212,12 @@ TEST_F(MainFormTest, FirstTickDecodesTheStoredDockWordsAndShowsTheWindow)
     clock.advance(100);
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(f.sessionTimer()->interval(), 30000);
-    EXPECT_EQ(f.dockWord(0), 5120);
-    EXPECT_EQ(f.dockWord(1), 1025);
-    EXPECT_EQ(f.dockWord(2), 2050); // the Report Centre stays on the left only
+    EXPECT_EQ(f.dockSites().word(0), 5120);
+    EXPECT_EQ(f.dockSites().word(1), 1025);
+    EXPECT_EQ(f.dockSites().word(2), 2050); // the Report Centre stays on the left only
     for (int site = 0; site < 3; ++site) {
-        EXPECT_TRUE(f.isSiteCollapsed(site)) << site;
-        EXPECT_LE(f.dockSiteSize(site), 1) << site;
+        EXPECT_TRUE(f.dockSites().isCollapsed(site)) << site;
+        EXPECT_LE(f.dockSites().size(site), 1) << site;
     }
     EXPECT_TRUE(f.mainFormStorage().isActive());
 }
@@ -236,9 +237,9 @@ TEST_F(MainFormTest, TheReportCentreOpensDockedAtStartWhenTheUserAsksForIt)
     const int heightBefore = f.height();
     clock.advance(100);
     ASSERT_NE(centre, nullptr);
-    EXPECT_TRUE(f.dockSite(2)->isAncestorOf(centre));
-    EXPECT_FALSE(f.isSiteCollapsed(2));
-    EXPECT_TRUE(f.isSiteCollapsed(0));
+    EXPECT_TRUE(f.dockSites().panel(2)->isAncestorOf(centre));
+    EXPECT_FALSE(f.dockSites().isCollapsed(2));
+    EXPECT_TRUE(f.dockSites().isCollapsed(0));
     EXPECT_GE(f.height(), heightBefore + 120);
     EXPECT_FALSE(f.action(QStringLiteral("ReportCentre"))->isEnabled()); // while it is open
 
@@ -246,13 +247,13 @@ TEST_F(MainFormTest, TheReportCentreOpensDockedAtStartWhenTheUserAsksForIt)
     centre->refuse = true;
     EXPECT_FALSE(f.FormCloseQuery());
     EXPECT_TRUE(f.isVisible());
-    EXPECT_TRUE(f.dockSite(2)->isAncestorOf(centre));
+    EXPECT_TRUE(f.dockSites().panel(2)->isAncestorOf(centre));
     centre->refuse = false;
     EXPECT_TRUE(f.FormCloseQuery());
-    EXPECT_FALSE(f.dockSite(2)->isAncestorOf(centre)); // floated out before the placement is saved
-    EXPECT_TRUE(f.isSiteCollapsed(2));
+    EXPECT_FALSE(f.dockSites().panel(2)->isAncestorOf(centre)); // floated out before the placement is saved
+    EXPECT_TRUE(f.dockSites().isCollapsed(2));
     EXPECT_EQ(registry.readInteger(mainKey(), QStringLiteral("botDockPanel.Tag")), 2050 + 4096);
-    EXPECT_EQ(registry.readInteger(mainKey(), QStringLiteral("botDockPanel.Height")), f.dockSiteSize(2));
+    EXPECT_EQ(registry.readInteger(mainKey(), QStringLiteral("botDockPanel.Height")), f.dockSites().size(2));
     delete centre;
 }
 
