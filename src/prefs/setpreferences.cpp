@@ -1,11 +1,12 @@
 #include "setpreferences.h"
 
-#include "userpreferences.h"
+#include "usercaption.h"
 
 #include "platform/gradientcaption.h"
 #include "platform/helpviewer.h"
 #include "platform/promptservice.h"
 #include "platform/registry.h"
+#include "settings/userpreferences.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -40,7 +41,7 @@ TusrPrefsF::TusrPrefsF(SessionContext &session, Registry &registry, QWidget *par
     const UserPreferences &p = session.preferences;
 
     m_sample = new GradientCaption(QStringLiteral("Set Preferences"), this);
-    UserPreferenceStore::applyCaption(*m_sample, p);
+    UserCaption::apply(*m_sample, p);
 
     m_settingsialCaption = new QGroupBox(QStringLiteral("Special Caption"), this);
     m_settingsialCaption->setObjectName(QStringLiteral("gradientActive"));

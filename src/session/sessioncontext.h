@@ -73,11 +73,9 @@ public:
     Rights rights;
     ManageUsersGroupList manageUsersGroups;
 
-    //! Heartbeat ticks left until the next heartbeat (set with the period at logon and at every heartbeat).
+    //! Ticks of the session timer left until the next heartbeat (see SessionHeartbeat):
+    //! set by the logon and by every heartbeat.
     int heartbeatCountdown = 4;
-    //! Ticks of 30 seconds between heartbeats: 4 for a session cursor showing up to 60 rows, else 10.
-    static int heartbeatTicks(int sessionRows) { return sessionRows <= 60 ? 4 : 10; }
-    static constexpr int kTickSeconds = 30;
 
     // Read once after logon.
     int screenWidth = 0;

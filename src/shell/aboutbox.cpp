@@ -4,7 +4,7 @@
 #include "platform/appinfo.h"
 #include "platform/gradientcaption.h"
 #include "platform/helpviewer.h"
-#include "prefs/userpreferences.h"
+#include "prefs/usercaption.h"
 #include "session/sessioncontext.h"
 #include "store/datamodules.h"
 #include "store/storeerror.h"
@@ -50,7 +50,7 @@ TAboutBox::TAboutBox(const SessionContext &session, TBaseData &data, QWidget *pa
     HelpViewer::setHelpContext(this, 10065);
     auto *layout = new QVBoxLayout(this);
     auto *caption = new GradientCaption(windowTitle(), this);
-    UserPreferenceStore::applyCaption(*caption, session.preferences);
+    UserCaption::apply(*caption, session.preferences);
     layout->addWidget(caption);
     auto *product = new QLabel(m_info.product, this);
     QFont big = product->font();

@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/promptservice.h"
 #include "session/sessioncontext.h"
+#include "session/sessionheartbeat.h"
 #include "store/datamodules.h"
 #include "store/filterexpression.h"
 #include "store/storeerror.h"
@@ -27,35 +28,27 @@ LogonService::LogonService(TBaseData &data, SessionContext &session, Clock &cloc
     , m_clock(clock)
 {}
 
-LogonService::Result LogonService::refuse(Refusal refusal, int limit)
+LogonService::Result LogonService::refuse(LogonVerdicts::Refusal refusal, int limit)
 {
+    using LogonVerdicts::Refusal;
     PromptService::instance().beep();
-    switch (refusal) {
-    case Refusal::BadCredentials:
+    if (refusal == Refusal::BadCredentials) {
         ++m_failed;
         if (m_failed >= 3)
             return {Outcome::Cancelled, QString()};
-        if (m_failed == 1)
-            return {Outcome::Refused, QStringLiteral("Please check the Name and Password")};
-        ++m_failed; // the next failure closes the window
-        return {Outcome::Refused, QStringLiteral("Last try. Check your Name and Password")};
-    case Refusal::Suspended:
+        if (m_failed > 1) {
+            ++m_failed; // the next failure closes the window
+            refusal = Refusal::LastTry;
+        }
+    } else if (refusal == Refusal::Suspended) {
         m_failed = 3;
-        return {Outcome::Refused, QStringLiteral("Sorry, your access rights have been suspended")};
-    case Refusal::Expired:
-        return {Outcome::Refused, QStringLiteral("Your password has expired, please try again")};
-    case Refusal::SessionTable:
-        return {Outcome::Refused, QStringLiteral("Sorry, error openning the 'Session' table")};
-    case Refusal::Limit:
-        return {Outcome::Refused, QStringLiteral("Sorry, you are only allowed %1 active session%2")
-                                      .arg(limit)
-                                      .arg(limit >= 2 ? QStringLiteral("s") : QString())};
     }
-    return {};
+    return {Outcome::Refused, LogonVerdicts::text(refusal, limit)};
 }
 
 LogonService::Result LogonService::attempt(const QString &name, const QString &password)
 {
+    using LogonVerdicts::Refusal;
     TableCursor &users = m_data.UserTbl;
     TableCursor &groups = m_data.AccessTbl;
     if (!users.isOpen())
@@ -103,7 +96,7 @@ LogonService::Result LogonService::attempt(const QString &name, const QString &p
         count = countLiveSessions(sessions, limit, false);
     }
     if (count >= limit)
-        return refuse(Refusal::Limit, limit);
+        return refuse(Refusal::SessionLimit, limit);
 
     // 10-11: the session row, then the session context.
     int sessionNumber = 0;
@@ -120,7 +113,7 @@ int LogonService::countLiveSessions(TableCursor &sessions, int limit, bool remov
     const QDateTime now = m_clock.now();
     for (bool row = sessions.findFirst(); row && count < std::max(limit, 1);) {
         const QDateTime due = sessions[kNextUpdateDue].asDateTime();
-        if (removeDead && due.isValid() && due.addSecs(kDeadAfterMinutes * 60) < now) {
+        if (removeDead && SessionHeartbeat::isDead(due, now)) {
             qInfo().noquote() << "removing dead session" << sessions[kValidation].asInteger() << "of"
                               << sessions[kUserName].asString();
             try {
@@ -142,15 +135,15 @@ int LogonService::countLiveSessions(TableCursor &sessions, int limit, bool remov
 bool LogonService::createSessionRow(TableCursor &sessions, int *sessionNumber)
 {
     sessions.setFilter(QStringLiteral("[User Name] = '' AND [Access Group] = ''"));
-    const int ticks = SessionContext::heartbeatTicks(sessions.recordCount());
-    m_session.heartbeatCountdown = ticks;
     const QDateTime now = m_clock.now();
+    const SessionHeartbeat::Schedule next = SessionHeartbeat::schedule(sessions.recordCount(), now);
+    m_session.heartbeatCountdown = next.ticks;
     // A free row is reused only when it is stale: a fresh one may belong to a
     // logon on another workstation that has not written its names yet.
     bool reuse = false;
     for (bool row = sessions.findFirst(); row && !reuse; row = sessions.findNext()) {
         const QDateTime due = sessions[kNextUpdateDue].asDateTime();
-        reuse = !due.isValid() || due.addSecs(kDeadAfterMinutes * 60) < now;
+        reuse = !due.isValid() || SessionHeartbeat::isDead(due, now);
     }
     if (reuse)
         sessions.edit();
@@ -160,7 +153,7 @@ bool LogonService::createSessionRow(TableCursor &sessions, int *sessionNumber)
     sessions[kAccessGroup].setString(QString());
     sessions[QStringLiteral("Session Start")].setDateTime(now);
     sessions[QStringLiteral("Last Update")].setDateTime(now);
-    sessions[kNextUpdateDue].setDateTime(now.addSecs(qint64(ticks) * SessionContext::kTickSeconds));
+    sessions[kNextUpdateDue].setDateTime(next.due);
     sessions.post();
     *sessionNumber = sessions[kValidation].asInteger();
     // The cursor keeps this filter for the whole session: the heartbeat finds the row by it.

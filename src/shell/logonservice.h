@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/logonverdicts.h"
+
 #include <QString>
 
 #include <functional>
@@ -29,8 +31,6 @@ public:
     //! Runs the excess-session window on the session cursor (filtered to the user's rows).
     using ExcessSessions = std::function<void(TableCursor &sessions, int limit, int count)>;
 
-    static constexpr int kDeadAfterMinutes = 20;
-
     LogonService(TBaseData &data, SessionContext &session, Clock &clock);
 
     void setPasswordChange(PasswordChange run) { m_passwordChange = std::move(run); }
@@ -41,8 +41,7 @@ public:
     int failedAttempts() const { return m_failed; }
 
 private:
-    enum class Refusal { BadCredentials, Suspended, Expired, SessionTable, Limit };
-    Result refuse(Refusal refusal, int limit = 0);
+    Result refuse(LogonVerdicts::Refusal refusal, int limit = 0);
     //! The user's live session rows, counted from the first up to \a limit; dead rows are deleted on the way.
     int countLiveSessions(TableCursor &sessions, int limit, bool removeDead);
     bool createSessionRow(TableCursor &sessions, int *sessionNumber);

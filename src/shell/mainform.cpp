@@ -1,6 +1,7 @@
 #include "mainform.h"
 
 #include "aboutbox.h"
+#include "docksites.h"
 #include "errorreport.h"
 #include "passwordchange.h"
 #include "userinfo.h"
@@ -14,21 +15,22 @@
 #include "platform/helpsystem.h"
 #include "platform/helpviewer.h"
 #include "platform/promptservice.h"
-#include "prefs/reportwindows.h"
+#include "prefs/databasealiasesdialog.h"
+#include "prefs/reportconstantsdialog.h"
+#include "prefs/reportheadersdialog.h"
 #include "prefs/setpreferences.h"
-#include "prefs/userpreferences.h"
+#include "prefs/usercaption.h"
 #include "session/sessioncontext.h"
+#include "session/sessionheartbeat.h"
 #include "store/datamodules.h"
 #include "store/storeerror.h"
 
 #include <QApplication>
-#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSplitter>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -45,12 +47,8 @@ constexpr int kHelpMenuHelp = 10060;
 constexpr int kSetupHelp = 10070;
 constexpr int kToolsHelp = 10120;
 constexpr int kFirstTickMs = 100;
-constexpr int kTickMs = 30000;
-constexpr int kDockedMinimum = 24;
+constexpr int kTickMs = SessionHeartbeat::kTickSeconds * 1000;
 
-const char *const kSizeNames[DockLayout::kSites] = {"lhsDockPanel.Width", "rhsDockPanel.Width", "botDockPanel.Height"};
-const char *const kTagNames[DockLayout::kSites] = {"lhsDockPanel.Tag", "rhsDockPanel.Tag", "botDockPanel.Tag"};
-const char *const kFloatSize = "qvFloatSize";
 
 QString plainCaption(QString caption)
 {
@@ -62,48 +60,6 @@ const char *const kMaintenanceItems[][2] = {
     {"Report Group", "rptgroup.db"}, {"Access Group", "access.DB"}, {"User", "user.db"},       {"Report", "report.db"},
     {"Report Link", "grp-link.db"},  {"Session", "session.DB"},     {"Alias List", "aliasLst.db"},
 };
-
-// A splitter whose handles can be taken out of the layout: a collapsed dock
-// site shows no splitter. (QSplitter itself decides when its handles show.)
-class DockHandle final : public QSplitterHandle
-{
-public:
-    using QSplitterHandle::QSplitterHandle;
-    void setCollapsed(bool collapsed)
-    {
-        m_collapsed = collapsed;
-        setEnabled(!collapsed);
-        updateGeometry();
-        if (splitter())
-            splitter()->refresh();
-    }
-    bool isCollapsed() const { return m_collapsed; }
-    QSize sizeHint() const override { return m_collapsed ? QSize(0, 0) : QSplitterHandle::sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        if (!m_collapsed)
-            QSplitterHandle::paintEvent(event);
-    }
-
-private:
-    bool m_collapsed = false;
-};
-
-class DockSplitter final : public QSplitter
-{
-public:
-    using QSplitter::QSplitter;
-
-protected:
-    QSplitterHandle *createHandle() override { return new DockHandle(orientation(), this); }
-};
-
-DockHandle *handleOf(QSplitter *splitter, int index)
-{
-    return static_cast<DockHandle *>(splitter->handle(index));
-}
 
 QIcon buttonIcon(QStyle::StandardPixmap pixmap)
 {
@@ -118,6 +74,7 @@ TMainForm::TMainForm(SessionContext &session, TBaseData &data, Registry &registr
     , m_data(data)
     , m_registry(registry)
     , m_placement(std::make_unique<FormPlacement>(registry, QStringLiteral("Main")))
+    , m_heartbeat(std::make_unique<SessionHeartbeat>(session, data.SessTimerTbl, Clock::instance()))
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Quorvel"));
@@ -132,7 +89,12 @@ TMainForm::TMainForm(SessionContext &session, TBaseData &data, Registry &registr
     m_caption = new GradientCaption(windowTitle(), this);
     setMenuWidget(m_caption); // above the button bar, as the window's own caption
     buildMenus();
-    buildSites();
+    m_runTView = new QTreeWidget;
+    m_runTView->setObjectName(QStringLiteral("runTView"));
+    m_runTView->setHeaderHidden(true);
+    m_runTView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_sites = std::make_unique<DockSites>(*this, m_runTView);
+    setCentralWidget(m_sites->rootWidget());
     qApp->installEventFilter(this);
 }
 
@@ -248,50 +210,6 @@ void TMainForm::buildMenus()
             [this] { HelpAbout(); });
 }
 
-void TMainForm::buildSites()
-{
-    auto *outer = new DockSplitter(Qt::Horizontal, this);
-    outer->setObjectName(QStringLiteral("mainSplitter"));
-    outer->setChildrenCollapsible(false);
-    outer->setHandleWidth(4);
-    auto *middle = new DockSplitter(Qt::Vertical, outer);
-    middle->setChildrenCollapsible(false);
-    middle->setHandleWidth(4);
-
-    const auto makeSite = [&](int site, const char *name, QSplitter *splitter) {
-        auto *panel = new QWidget(splitter);
-        panel->setObjectName(QString::fromLatin1(name));
-        auto *layout = new QBoxLayout(isSide(site) ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, panel);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(2);
-        m_sites[site].panel = panel;
-        m_sites[site].splitter = splitter;
-    };
-    makeSite(0, "lhsDockPanel", outer);
-    outer->addWidget(middle);
-    makeSite(1, "rhsDockPanel", outer);
-
-    m_runTView = new QTreeWidget(middle);
-    m_runTView->setObjectName(QStringLiteral("runTView"));
-    m_runTView->setHeaderHidden(true);
-    m_runTView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    middle->addWidget(m_runTView);
-    makeSite(2, "botDockPanel", middle);
-
-    // The splitter handle beside each site: lhsSplitter, rhsSplitter, botSplitter.
-    m_sites[0].handleIndex = 1;
-    m_sites[1].handleIndex = 2;
-    m_sites[2].handleIndex = 1;
-    outer->handle(1)->setObjectName(QStringLiteral("lhsSplitter"));
-    outer->handle(2)->setObjectName(QStringLiteral("rhsSplitter"));
-    middle->handle(1)->setObjectName(QStringLiteral("botSplitter"));
-    outer->setStretchFactor(1, 1);
-    middle->setStretchFactor(0, 1);
-    setCentralWidget(outer);
-    for (int site = 0; site < DockLayout::kSites; ++site)
-        collapseSite(site);
-}
-
 QAction *TMainForm::action(const QString &objectName) const
 {
     return findChild<QAction *>(objectName);
@@ -325,7 +243,7 @@ void TMainForm::applyRights()
 
 void TMainForm::FormCreate()
 {
-    UserPreferenceStore::applyCaption(*m_caption, m_session.preferences);
+    UserCaption::apply(*m_caption, m_session.preferences);
     m_runTView->clear();
     for (const char *name : {"Finished Running", "Running", "Waiting To Start"}) {
         auto *group = new QTreeWidgetItem(m_runTView, QStringList{QString::fromLatin1(name)});
@@ -333,32 +251,9 @@ void TMainForm::FormCreate()
     }
     refreshRunList();
     m_placement->restore(*this);
-    loadDockPlacement();
+    m_sites->load(*m_placement);
     m_sessionTimer->start(kFirstTickMs);
     m_ready = true;
-}
-
-void TMainForm::loadDockPlacement()
-{
-    for (int site = 0; site < DockLayout::kSites; ++site) {
-        if (const auto word = m_placement->readInteger(QString::fromLatin1(kTagNames[site])))
-            m_words[site] = *word;
-        if (const auto size = m_placement->readInteger(QString::fromLatin1(kSizeNames[site]))) {
-            m_storedSizes[site] = *size;
-            if (*size > 1) {
-                expandSite(site);
-                setSiteSize(site, *size);
-            }
-        }
-    }
-}
-
-void TMainForm::saveDockPlacement()
-{
-    for (int site = 0; site < DockLayout::kSites; ++site) {
-        m_placement->writeInteger(QString::fromLatin1(kSizeNames[site]), dockSiteSize(site));
-        m_placement->writeInteger(QString::fromLatin1(kTagNames[site]), m_words[site]);
-    }
 }
 
 void TMainForm::sessionTimerTimer()
@@ -366,17 +261,7 @@ void TMainForm::sessionTimerTimer()
     if (!m_firstTickDone) {
         m_firstTickDone = true;
         m_sessionTimer->setInterval(kTickMs);
-        const DockLayout::Decoded decoded = DockLayout::decode(m_words);
-        for (int site = 0; site < DockLayout::kSites; ++site) {
-            m_words[site] = decoded.words[site];
-            if (m_session.preferences.openReportCentre && site == decoded.reportCentreSite)
-                continue;
-            const int before = dockSiteSize(site);
-            collapseSite(site);
-            const int shrunk = before - dockSiteSize(site);
-            if (shrunk > 5)
-                resize(width() - (isSide(site) ? shrunk : 0), height() - (isSide(site) ? 0 : shrunk));
-        }
+        m_sites->decodeWords(m_session.preferences.openReportCentre);
         if (m_session.preferences.openReportCentre) {
             m_placement->restore(*this); // the window's own placement first, then the centre docks into it
             reportView7Click();
@@ -390,40 +275,17 @@ void TMainForm::sessionTimerTimer()
 
 void TMainForm::heartbeat()
 {
-    if (--m_session.heartbeatCountdown > 0 || m_session.sessionNumber <= 0)
-        return;
-    TableCursor &sessions = m_data.SessTimerTbl;
-    try {
-        if (!sessions.isOpen())
-            sessions.open();
-        // The cursor stays filtered to the own row: not finding it means another copy removed it.
-        if (!sessions.findFirst() || sessions[QStringLiteral("Validation #")].asInteger() != m_session.sessionNumber) {
-            sessionLost();
-            return;
-        }
-        const QDateTime now = Clock::instance().now();
-        sessions.edit();
-        sessions[QStringLiteral("Last Update")].setDateTime(now);
-        const int ticks = SessionContext::heartbeatTicks(sessions.recordCount());
-        m_session.heartbeatCountdown = ticks;
-        sessions[QStringLiteral("Next Update Due")].setDateTime(now.addSecs(qint64(ticks) * SessionContext::kTickSeconds));
-        sessions.post();
-    } catch (const StoreError &e) {
-        if (e.code() == StoreErrorCode::RowDeleted) {
-            sessions.cancel();
-            sessionLost(); // removed between the find and the write
-            return;
-        }
-        try {
-            sessions.cancel(); // a failed write must not be written again by the next find
-        } catch (const StoreError &) {
-        }
-        // The countdown stays at or below 0: the next tick tries again. No tick
-        // runs while the message is up, so messages do not pile up.
+    switch (m_heartbeat->tick()) {
+    case SessionHeartbeat::Beat::Waiting:
+    case SessionHeartbeat::Beat::Written: return;
+    case SessionHeartbeat::Beat::Lost: sessionLost(); return;
+    case SessionHeartbeat::Beat::Failed:
+        // No tick runs while the message is up, so messages do not pile up.
         m_sessionTimer->stop();
-        reportError(e);
+        reportError(*m_heartbeat->error());
         if (!m_closing && !m_terminated)
             m_sessionTimer->start(kTickMs);
+        return;
     }
 }
 
@@ -444,120 +306,30 @@ void TMainForm::sessionLost()
 void TMainForm::suspendHeartbeat()
 {
     m_sessionTimer->stop();
-    try {
-        m_data.SessTimerTbl.close();
-    } catch (const StoreError &) {
-    }
+    m_heartbeat->suspend();
 }
 
 void TMainForm::resumeHeartbeat()
 {
-    try {
-        m_data.SessTimerTbl.open();
-    } catch (const StoreError &e) {
-        reportError(e);
-    }
+    if (!m_heartbeat->resume())
+        reportError(*m_heartbeat->error());
     m_sessionTimer->start(kTickMs);
 }
 
 // --- dock sites ---
 
-int TMainForm::dockSiteSize(int site) const
-{
-    return isSide(site) ? m_sites[site].panel->width() : m_sites[site].panel->height();
-}
-
-bool TMainForm::isSiteCollapsed(int site) const
-{
-    const Site &s = m_sites[site];
-    return handleOf(s.splitter, s.handleIndex)->isCollapsed();
-}
-
-void TMainForm::setSiteSize(int site, int size)
-{
-    Site &s = m_sites[site];
-    QList<int> sizes = s.splitter->sizes();
-    const int index = s.splitter->indexOf(s.panel);
-    const int other = site == 2 ? 0 : 1; // the run list side gives or takes the difference
-    const int total = sizes[index] + sizes[other];
-    sizes[index] = std::min(size, std::max(1, total - 1));
-    sizes[other] = std::max(1, total - sizes[index]);
-    s.splitter->setSizes(sizes);
-    if (isSide(site))
-        s.panel->resize(sizes[index], s.panel->height());
-    else
-        s.panel->resize(s.panel->width(), sizes[index]);
-}
-
-void TMainForm::collapseSite(int site)
-{
-    Site &s = m_sites[site];
-    s.docked.removeAll(nullptr);
-    if (s.docked.size() >= 2)
-        return;
-    if (isSide(site))
-        s.panel->setMinimumWidth(1);
-    else
-        s.panel->setMinimumHeight(1);
-    handleOf(s.splitter, s.handleIndex)->setCollapsed(true);
-    setSiteSize(site, 1);
-}
-
-void TMainForm::expandSite(int site)
-{
-    Site &s = m_sites[site];
-    if (isSide(site))
-        s.panel->setMinimumWidth(kDockedMinimum);
-    else
-        s.panel->setMinimumHeight(kDockedMinimum);
-    handleOf(s.splitter, s.handleIndex)->setCollapsed(false);
-}
-
-int TMainForm::siteOf(QWidget *window) const
-{
-    for (int site = 0; site < DockLayout::kSites; ++site) {
-        if (m_sites[site].docked.contains(window))
-            return site;
-    }
-    return -1;
-}
-
 bool TMainForm::dockCentre(Centre centre, QWidget *window)
 {
-    const qint32 bit = centre == Centre::ReportCentre ? DockLayout::kReportCentreBit : DockLayout::kAccessCentreBit;
-    int site = -1;
-    for (int i = 0; i < DockLayout::kSites && site < 0; ++i) {
-        if (m_words[i] & bit)
-            site = i;
-    }
+    const int site = m_sites->siteFor(centre);
     if (site < 0 || !window)
         return false;
-    const QSize floating = window->size();
-    window->setProperty(kFloatSize, floating);
-    Site &s = m_sites[site];
-    s.docked.removeAll(nullptr);
-    s.docked.append(window);
-    window->setParent(s.panel);
-    s.panel->layout()->addWidget(window);
-    window->show();
-    if (!m_closing) {
-        expandSite(site);
-        const int grow = isSide(site) ? floating.width() : floating.height();
-        resize(width() + (isSide(site) ? grow : 0), height() + (isSide(site) ? 0 : grow));
-        setSiteSize(site, std::max(dockSiteSize(site), grow));
-    }
+    m_sites->dock(site, window, !m_closing);
     return true;
 }
 
 void TMainForm::centreDockChanged(Centre centre, int siteIndex)
 {
-    const qint32 bit = centre == Centre::ReportCentre ? DockLayout::kReportCentreBit : DockLayout::kAccessCentreBit;
-    for (int site = 0; site < DockLayout::kSites; ++site) {
-        if (site == siteIndex)
-            m_words[site] |= bit;
-        else
-            m_words[site] &= ~bit;
-    }
+    m_sites->setCentreSite(centre, siteIndex);
 }
 
 void TMainForm::centreClosed(Centre centre)
@@ -566,35 +338,7 @@ void TMainForm::centreClosed(Centre centre)
     QWidget *window = m_centres[index];
     m_centres[index] = nullptr;
     (centre == Centre::ReportCentre ? m_reportCentreItem : m_accessCentreItem)->setEnabled(true);
-    const int site = window ? siteOf(window) : -1;
-    if (site >= 0) {
-        const int size = isSide(site) ? window->width() : window->height();
-        m_sites[site].docked.removeAll(window);
-        if (!m_closing) {
-            collapseSite(site);
-            resize(width() - (isSide(site) ? size : 0), height() - (isSide(site) ? 0 : size));
-        }
-    }
-}
-
-void TMainForm::undockAll()
-{
-    for (int site = 0; site < DockLayout::kSites; ++site) {
-        Site &s = m_sites[site];
-        for (const QPointer<QWidget> &window : QList<QPointer<QWidget>>(s.docked)) {
-            if (!window)
-                continue;
-            // Each leaves hidden, as a floating window at its place on the screen, at its floating size.
-            const QPoint at = window->mapToGlobal(QPoint(0, 0));
-            window->hide();
-            window->setParent(nullptr, Qt::Window);
-            window->move(at);
-            window->resize(window->property(kFloatSize).toSize().isValid() ? window->property(kFloatSize).toSize()
-                                                                           : window->size());
-        }
-        s.docked.clear();
-        collapseSite(site);
-    }
+    m_sites->undock(window, !m_closing);
 }
 
 void TMainForm::openCentre(Centre centre, QAction *item)
@@ -668,12 +412,12 @@ bool TMainForm::FormCloseQuery()
     const QSize runList = m_runTView->size();
     const int barHeight = height() - centralWidget()->height();
     hide();
-    undockAll();
+    m_sites->undockAll();
     // The stored layout never includes the docked windows' space.
     resize(runList.width() + 4, runList.height() + 2 + barHeight);
     m_placement->save(*this);
     if (m_placement->isActive())
-        saveDockPlacement();
+        m_sites->save(*m_placement);
     return true;
 }
 
@@ -729,13 +473,7 @@ bool TMainForm::ownsKey(QObject *watched) const
         return false;
     if (widget != QApplication::focusWidget() && !(widget == this && !QApplication::focusWidget()))
         return false; // a key travels up through the parents: answer it once
-    for (const Site &site : m_sites) {
-        for (const QPointer<QWidget> &docked : site.docked) {
-            if (docked && (docked == widget || docked->isAncestorOf(widget)))
-                return false; // a docked centre keeps its own keys
-        }
-    }
-    return true;
+    return !m_sites->isDocked(widget); // a docked centre keeps its own keys
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
@@ -808,7 +546,7 @@ void TMainForm::changePasswordClick()
             return;
         TPasswordChange change(users, Clock::instance(), this);
         if (auto *caption = change.findChild<GradientCaption *>())
-            UserPreferenceStore::applyCaption(*caption, m_session.preferences);
+            UserCaption::apply(*caption, m_session.preferences);
         change.exec();
     } catch (const StoreError &e) {
         reportError(e);
@@ -824,7 +562,7 @@ void TMainForm::whoAmIClick()
 void TMainForm::setConstants()
 {
     TusrPrefsF preferences(m_session, m_registry, this);
-    preferences.setApplied([this] { UserPreferenceStore::applyCaption(*m_caption, m_session.preferences); });
+    preferences.setApplied([this] { UserCaption::apply(*m_caption, m_session.preferences); });
     preferences.exec();
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "docklayout.h"
-#include "session/mainformhost.h"
+#include "windowhost/mainformhost.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -13,7 +12,6 @@
 QT_BEGIN_NAMESPACE
 class QAction;
 class QMenu;
-class QSplitter;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -22,10 +20,12 @@ QT_END_NAMESPACE
 namespace qv {
 
 class ClockTimer;
+class DockSites;
 class GradientCaption;
 class FormPlacement;
 class Registry;
 class SessionContext;
+class SessionHeartbeat;
 class TBaseData;
 
 //! The main window: a bar of five drop-down menus above the run list, with
@@ -72,10 +72,7 @@ public:
     QAction *action(const QString &objectName) const;
     QToolButton *speedButton(const QString &objectName) const;
     QMenu *buttonMenu(const QString &buttonName) const;
-    QWidget *dockSite(int site) const { return m_sites[site].panel; }
-    qint32 dockWord(int site) const { return m_words[site]; }
-    int dockSiteSize(int site) const;
-    bool isSiteCollapsed(int site) const;
+    const DockSites &dockSites() const { return *m_sites; }
     ClockTimer *sessionTimer() const { return m_sessionTimer; }
     QTreeWidget *runTView() const { return m_runTView; }
     GradientCaption *caption() const { return m_caption; }
@@ -110,43 +107,25 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    struct Site
-    {
-        QWidget *panel = nullptr;
-        int handleIndex = 0;       //!< the splitter handle beside it
-        QSplitter *splitter = nullptr;
-        QList<QPointer<QWidget>> docked;
-    };
-
     void buildMenus();
     void heartbeat();
     void sessionLost();
-    void buildSites();
     QAction *addItem(QMenu *menu, const QString &name, const QString &caption, const QString &hint, int helpContext,
                      std::function<void()> handler);
     void notAvailable(const QString &caption);
     void openCentre(Centre centre, QAction *item);
-    void collapseSite(int site);
-    void expandSite(int site);
-    void setSiteSize(int site, int size);
-    void undockAll();
-    bool isSide(int site) const { return site != DockLayout::kBottomSite; }
     bool ownsKey(QObject *watched) const;
-    void loadDockPlacement();
-    void saveDockPlacement();
-    int siteOf(QWidget *window) const;
 
     SessionContext &m_session;
     TBaseData &m_data;
     Registry &m_registry;
     std::unique_ptr<FormPlacement> m_placement;
+    std::unique_ptr<SessionHeartbeat> m_heartbeat;
     ClockTimer *m_sessionTimer = nullptr;
     GradientCaption *m_caption = nullptr;
     QTreeWidget *m_runTView = nullptr;
     std::array<QTreeWidgetItem *, 3> m_runGroups{};
-    std::array<Site, DockLayout::kSites> m_sites;
-    DockLayout::Words m_words{1, 1, 0}; //!< as the window is designed: invalid, so a first run docks nothing
-    std::array<int, DockLayout::kSites> m_storedSizes{};
+    std::unique_ptr<DockSites> m_sites;
     std::array<CentreFactory, 2> m_factories;
     std::array<QPointer<QWidget>, 2> m_centres;
     QAction *m_reportCentreItem = nullptr;

@@ -12,9 +12,9 @@
 #include "platform/paths.h"
 #include "platform/promptservice.h"
 #include "platform/registry.h"
-#include "prefs/reportsettings.h"
-#include "prefs/userpreferences.h"
 #include "session/sessioncontext.h"
+#include "settings/reportsettings.h"
+#include "settings/userpreferences.h"
 #include "store/datamodules.h"
 #include "store/storeerror.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/gradientcaption.h"
 #include "platform/helpviewer.h"
-#include "prefs/userpreferences.h"
+#include "prefs/usercaption.h"
 #include "session/sessioncontext.h"
 
 #include <QDialogButtonBox>
@@ -34,7 +34,7 @@ TuserInfoF::TuserInfoF(const SessionContext &session, QWidget *parent)
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     auto *layout = new QVBoxLayout(this);
     auto *caption = new GradientCaption(windowTitle(), this);
-    UserPreferenceStore::applyCaption(*caption, session.preferences);
+    UserCaption::apply(*caption, session.preferences);
     layout->addWidget(caption);
     layout->addLayout(form);
     layout->addWidget(buttons);

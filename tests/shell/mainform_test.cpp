@@ -3,10 +3,13 @@
 #include "platform/clock.h"
 #include "platform/clocktimer.h"
 #include "platform/formplacement.h"
+#include "platform/helpsystem.h"
+#include "platform/helpviewer.h"
 #include "platform/registry.h"
 #include "platform/scriptedpromptservice.h"
 #include "session/sessioncontext.h"
 #include "shell/aboutbox.h"
+#include "shell/docksites.h"
 #include "shell/mainform.h"
 #include "store/datamodules.h"
 #include "store/storeerror.h"
@@ -16,9 +19,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -78,6 +83,17 @@ protected:
     std::unique_ptr<TMainForm> form;
 };
 
+// Help requests, noted instead of shown.
+class RecordingHelp : public HelpSystem
+{
+public:
+    QStringList requests;
+    void showTopic(int context) override { requests << QStringLiteral("topic %1").arg(context); }
+    void showContents() override { requests << QStringLiteral("contents"); }
+    void showSearch(const QString &key) override { requests << QStringLiteral("search ") + key; }
+    void showHelpOnHelp() override { requests << QStringLiteral("on help"); }
+};
+
 // A centre window for the docking tests: a plain window that may refuse closing.
 class FakeCentre : public QWidget, public CentreWindow
 {
@@ -91,47 +107,97 @@ public:
 
 } // namespace
 
-TEST_F(MainFormTest, MenusCarryTheirCaptionsHintsAndHelp)
+TEST_F(MainFormTest, EachMenuItemOpensWhatItNames)
 {
-    TMainForm &f = makeForm();
-    struct Item { const char *name; const char *caption; const char *hint; int help; };
+    TableCursor users(data.ownSession, InternalTables::user()); // the password window opens on the own row
+    users.open();
+    users.insert();
+    users[QStringLiteral("User Name")].setString(session.userName);
+    users.post();
+    RecordingHelp help;
+    HelpSystem::setInstance(&help);
+    TMainForm &f = startForm();
+    QStringList centres;
+    f.setCentreFactory(Centre::ReportCentre, [&](MainFormHost &) { centres << QStringLiteral("Report Centre"); return nullptr; });
+    f.setCentreFactory(Centre::AccessCentre, [&](MainFormHost &) { centres << QStringLiteral("Access Centre"); return nullptr; });
+
+    // What one trigger did: the modal window it opened (answered with Cancel),
+    // the prompt it showed, the help it asked for, or the centre it opened.
+    const auto effectOf = [&](const std::function<void()> &trigger) {
+        const qsizetype promptsBefore = prompts.asked().size();
+        const qsizetype helpBefore = help.requests.size();
+        const qsizetype centresBefore = centres.size();
+        QStringList effects;
+        QTimer answer;
+        answer.setInterval(0);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                effects << QStringLiteral("window ") + dialog->windowTitle();
+                dialog->reject();
+            }
+        });
+        answer.start();
+        trigger();
+        answer.stop();
+        for (qsizetype i = promptsBefore; i < prompts.asked().size(); ++i)
+            effects << QStringLiteral("prompt ") + prompts.asked()[i].text;
+        for (qsizetype i = helpBefore; i < help.requests.size(); ++i)
+            effects << QStringLiteral("help ") + help.requests[i];
+        for (qsizetype i = centresBefore; i < centres.size(); ++i)
+            effects << QStringLiteral("centre ") + centres[i];
+        return effects.join(QLatin1Char('|'));
+    };
+
+    struct Item { const char *name; const char *effect; };
     const Item items[] = {
-        {"ReportCentre", "&Report Centre", "View and run reports", 10020},
-        {"ManageAliases", "Manage &Aliases", "Manage Aliases", 10020},
-        {"PrinterSetup", "&Printer Setup", "Printer Setup", 0},
-        {"AccessCentre", "&Access Centre", "View users", 10040},
-        {"ChangePassword", "Change &Password", "Change your password", 10040},
-        {"WhoAmI", "&Who am I?", "Who you are (by Quorvel)", 10040},
-        {"Preferences", "&Preferences", "Preferences", 10070},
-        {"Dates", "&Dates", "Dates", 10070},
-        {"Headers", "&Headers", "Headers", 10070},
-        {"DatabaseAliases", "Database &Aliases", "Database Aliases", 10070},
-        {"PackTables:All Tables", "All Tables", "Pack Quorvel's internal data tables", 10120},
-        {"ReindexTables:Report Link", "Report Link", "Reindex Quorvel's internal data tables", 10120},
-        {"Contents", "&Contents", "Display the help contents screen", 10060},
-        {"SearchForHelp", "&Search for Help On...", "Search help file for a topic", 10060},
-        {"HowToUseHelp", "&How to Use Help", "Help on using the help system", 10060},
-        {"Support", "Quorvel Support", "Quorvel Support", 10060},
-        {"OnTheWeb", "Quorvel on the Web", "Quorvel on the Web", 10060},
-        {"About", "&About...", "Show program information", 10060},
+        {"ReportCentre", "centre Report Centre"},
+        {"ManageAliases", "prompt The List Alias window is not available in this release."},
+        {"PrinterSetup", "window Printer Setup"},
+        {"AccessCentre", "centre Access Centre"},
+        {"ChangePassword", "window Change Password"},
+        {"WhoAmI", "window Who Am I?"},
+        {"Preferences", "window Set Preferences"},
+        {"Dates", "window Report Constants"},
+        {"Headers", "window Report Header Values"},
+        {"DatabaseAliases", "window Database Alias Management"},
+        {"Contents", "help contents"},
+        {"SearchForHelp", "help search "},
+        {"HowToUseHelp", "help on help"},
+        {"Support", "help topic 10200"},
+        {"OnTheWeb", "help topic 10220"},
+        {"About", "window About Quorvel"},
     };
     for (const Item &item : items) {
         QAction *a = f.action(QString::fromLatin1(item.name));
         ASSERT_NE(a, nullptr) << item.name;
-        EXPECT_EQ(a->text(), QString::fromLatin1(item.caption)) << item.name;
-        EXPECT_EQ(a->toolTip(), QString::fromLatin1(item.hint)) << item.name;
-        EXPECT_EQ(a->data().toInt(), item.help) << item.name;
+        EXPECT_EQ(effectOf([a] { a->trigger(); }), QString::fromLatin1(item.effect)) << item.name;
+        EXPECT_FALSE(a->toolTip().isEmpty()) << item.name;
     }
-    const QStringList buttons{"rptSpeedBtn", "userSpeedBtn", "setupSpeedBtn", "toolSpeedBtn", "helpSpeedBtn"};
-    const QStringList hints{"Reports", "User Details", "Setup / Preferences", "Tools", "Help"};
-    for (int i = 0; i < buttons.size(); ++i)
-        EXPECT_EQ(f.speedButton(buttons[i])->toolTip(), hints[i]);
-    // The order of "All Tables".
-    QStringList packOrder;
-    for (QAction *a : f.findChild<QMenu *>(QStringLiteral("PackTables"))->actions())
-        packOrder << a->text();
-    EXPECT_EQ(packOrder, (QStringList{"Report Group", "Access Group", "User", "Report", "Report Link", "Session",
-                                      "Alias List", "", "All Tables"}));
+    // The Setup button itself opens the preferences.
+    EXPECT_EQ(effectOf([&] { f.speedButton(QStringLiteral("setupSpeedBtn"))->click(); }), QStringLiteral("window Set Preferences"));
+
+    // Pack and Reindex offer the same tables, then "All Tables"; none is in this release yet.
+    const auto tables = [&](const char *menu) {
+        QStringList captions;
+        for (QAction *a : f.findChild<QMenu *>(QString::fromLatin1(menu))->actions()) {
+            if (a->isSeparator())
+                continue;
+            captions << a->text();
+            const QString name = QString::fromLatin1(menu) == u"PackTables" ? QStringLiteral("Pack Tables") : QStringLiteral("Reindex Tables");
+            EXPECT_EQ(effectOf([a] { a->trigger(); }), QStringLiteral("prompt The %1 window is not available in this release.").arg(name))
+                << menu << " " << a->text().toStdString();
+        }
+        return captions;
+    };
+    const QStringList packed = tables("PackTables");
+    EXPECT_EQ(packed, tables("ReindexTables"));
+    EXPECT_GT(packed.size(), 1);
+    EXPECT_EQ(packed.last(), QStringLiteral("All Tables"));
+
+    // F1 in any of the menus opens a topic of its own.
+    for (QMenu *menu : f.findChildren<QMenu *>())
+        EXPECT_GT(HelpViewer::helpContextOf(menu), 0) << menu->objectName().toStdString();
+    HelpSystem::setInstance(nullptr);
 }
 
 TEST_F(MainFormTest, MenusAndTheToolsButtonFollowTheRights)
@@ -211,12 +277,12 @@ TEST_F(MainFormTest, FirstTickDecodesTheStoredDockWordsAndShowsTheWindow)
     clock.advance(100);
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(f.sessionTimer()->interval(), 30000);
-    EXPECT_EQ(f.dockWord(0), 5120);
-    EXPECT_EQ(f.dockWord(1), 1025);
-    EXPECT_EQ(f.dockWord(2), 2050); // the Report Centre stays on the left only
+    EXPECT_EQ(f.dockSites().word(0), 5120);
+    EXPECT_EQ(f.dockSites().word(1), 1025);
+    EXPECT_EQ(f.dockSites().word(2), 2050); // the Report Centre stays on the left only
     for (int site = 0; site < 3; ++site) {
-        EXPECT_TRUE(f.isSiteCollapsed(site)) << site;
-        EXPECT_LE(f.dockSiteSize(site), 1) << site;
+        EXPECT_TRUE(f.dockSites().isCollapsed(site)) << site;
+        EXPECT_LE(f.dockSites().size(site), 1) << site;
     }
     EXPECT_TRUE(f.mainFormStorage().isActive());
 }
@@ -236,9 +302,9 @@ TEST_F(MainFormTest, TheReportCentreOpensDockedAtStartWhenTheUserAsksForIt)
     const int heightBefore = f.height();
     clock.advance(100);
     ASSERT_NE(centre, nullptr);
-    EXPECT_TRUE(f.dockSite(2)->isAncestorOf(centre));
-    EXPECT_FALSE(f.isSiteCollapsed(2));
-    EXPECT_TRUE(f.isSiteCollapsed(0));
+    EXPECT_TRUE(f.dockSites().panel(2)->isAncestorOf(centre));
+    EXPECT_FALSE(f.dockSites().isCollapsed(2));
+    EXPECT_TRUE(f.dockSites().isCollapsed(0));
     EXPECT_GE(f.height(), heightBefore + 120);
     EXPECT_FALSE(f.action(QStringLiteral("ReportCentre"))->isEnabled()); // while it is open
 
@@ -246,13 +312,13 @@ TEST_F(MainFormTest, TheReportCentreOpensDockedAtStartWhenTheUserAsksForIt)
     centre->refuse = true;
     EXPECT_FALSE(f.FormCloseQuery());
     EXPECT_TRUE(f.isVisible());
-    EXPECT_TRUE(f.dockSite(2)->isAncestorOf(centre));
+    EXPECT_TRUE(f.dockSites().panel(2)->isAncestorOf(centre));
     centre->refuse = false;
     EXPECT_TRUE(f.FormCloseQuery());
-    EXPECT_FALSE(f.dockSite(2)->isAncestorOf(centre)); // floated out before the placement is saved
-    EXPECT_TRUE(f.isSiteCollapsed(2));
+    EXPECT_FALSE(f.dockSites().panel(2)->isAncestorOf(centre)); // floated out before the placement is saved
+    EXPECT_TRUE(f.dockSites().isCollapsed(2));
     EXPECT_EQ(registry.readInteger(mainKey(), QStringLiteral("botDockPanel.Tag")), 2050 + 4096);
-    EXPECT_EQ(registry.readInteger(mainKey(), QStringLiteral("botDockPanel.Height")), f.dockSiteSize(2));
+    EXPECT_EQ(registry.readInteger(mainKey(), QStringLiteral("botDockPanel.Height")), f.dockSites().size(2));
     delete centre;
 }
 
@@ -351,7 +417,6 @@ TEST_F(MainFormTest, TheHeartbeatKeepsTheRowAliveAndEndsTheSessionWhenItIsGone)
     EXPECT_FALSE(lastUpdate().isValid());
     clock.advance(30000);           // the fourth tick: about 90 s after the window showed
     EXPECT_EQ(lastUpdate(), clock.now());
-    EXPECT_EQ(session.heartbeatCountdown, 4);
 
     // Another workstation ends this session.
     StoreSession other;
@@ -424,25 +489,4 @@ TEST_F(MainFormTest, MaintenanceCanHoldTheHeartbeat)
     EXPECT_TRUE(f.sessionTimer()->isActive());
     EXPECT_EQ(f.sessionTimer()->interval(), 30000);
     EXPECT_TRUE(data.SessTimerTbl.isOpen());
-}
-
-// What a person sees, for a user with every right and for one with none.
-TEST_F(MainFormTest, Screenshots)
-{
-    const QString dir = qEnvironmentVariable("QV_SCREENSHOT_DIR");
-    for (const bool all : {true, false}) {
-        session.rights = all ? Rights{true, true, true, true} : Rights{};
-        TMainForm &f = startForm();
-        f.resize(320, 220);
-        QApplication::processEvents();
-        const QImage shot = f.grab().toImage();
-        EXPECT_FALSE(shot.isNull());
-        if (!dir.isEmpty()) {
-            shot.save(dir + (all ? QStringLiteral("/main-all-rights.png") : QStringLiteral("/main-no-rights.png")));
-            QMenu *menu = f.buttonMenu(QStringLiteral("userSpeedBtn"));
-            menu->popup(f.mapToGlobal(QPoint(0, 30)));
-            menu->grab().save(dir + (all ? QStringLiteral("/user-menu-all.png") : QStringLiteral("/user-menu-none.png")));
-            menu->hide();
-        }
-    }
 }

@@ -2,8 +2,10 @@
 
 #include "platform/clock.h"
 #include "platform/registry.h"
-#include "prefs/aliaslisteditor.h"
-#include "prefs/reportsettings.h"
+#include "session/logonverdicts.h"
+#include "session/sessionheartbeat.h"
+#include "settings/aliaslisteditor.h"
+#include "settings/reportsettings.h"
 #include "store/datalocation.h"
 #include "store/filterexpression.h"
 #include "store/passwordencoder.h"
@@ -83,14 +85,12 @@ std::optional<User> logOn(TableCursor &users, TableCursor &groups, bool allowExp
     const UserAccounts::Check check = UserAccounts::check(users, groups, *name, *password, Clock::instance().today());
     switch (check.verdict) {
     case UserAccounts::Verdict::BadCredentials:
-        *refusal = QStringLiteral("Please check the Name and Password");
-        return std::nullopt;
     case UserAccounts::Verdict::Suspended:
-        *refusal = QStringLiteral("Sorry, your access rights have been suspended");
+        *refusal = LogonVerdicts::text(check.verdict);
         return std::nullopt;
     case UserAccounts::Verdict::Expired:
         if (!allowExpired) {
-            *refusal = QStringLiteral("Your password has expired, please try again (change it with: quorvelctl passwd)");
+            *refusal = LogonVerdicts::text(check.verdict) + QStringLiteral(" (change it with: quorvelctl passwd)");
             return std::nullopt;
         }
         break;
@@ -110,10 +110,9 @@ QString sessionState(const QDateTime &due, const QDateTime &now)
 {
     if (!due.isValid())
         return QStringLiteral("starting");
-    const qint64 late = due.secsTo(now);
-    if (late > 20 * 60)
+    if (SessionHeartbeat::isDead(due, now))
         return QStringLiteral("dead");
-    if (late > 12 * 60)
+    if (due.secsTo(now) > 12 * 60)
         return QStringLiteral("overdue");
     return QStringLiteral("live");
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 QT_BEGIN_NAMESPACE
 class QTreeWidgetItem;
 class QWidget;
@@ -16,7 +18,7 @@ enum class Centre { ReportCentre, AccessCentre };
 class CentreWindow
 {
 public:
-    virtual ~CentreWindow() = default;
+    virtual ~CentreWindow();
     //! May the program close? The Report Centre asks its open run options windows.
     virtual bool closeQuery() = 0;
     //! The main window is closing: save the placement and end tree work; never refuses.
@@ -27,12 +29,12 @@ public:
 
 //! What the main window offers the windows it opens: the Report Centre and the
 //! Access Centre dock into its sites and tell it when they close; report
-//! windows refresh its run list. Declared here, below the windows, so that
-//! they depend on this and not on the main window itself.
+//! windows refresh its run list. Declared here, below every window layer, so
+//! that they depend on this and not on the main window itself.
 class MainFormHost
 {
 public:
-    virtual ~MainFormHost() = default;
+    virtual ~MainFormHost();
 
     virtual const SessionContext &session() const = 0;
 

@@ -1,6 +1,5 @@
 #include "userpreferences.h"
 
-#include "platform/gradientcaption.h"
 #include "platform/registry.h"
 
 namespace qv::UserPreferenceStore {
@@ -54,14 +53,6 @@ bool savePreferences(Registry &registry, const QString &key, const UserPreferenc
     ok &= registry.writeInteger(key, kPromptForRunName, p.promptForRunName ? 1 : 0);
     ok &= registry.writeInteger(key, kRunNameFormatVal, p.runNameFormatVal);
     return ok;
-}
-
-void applyCaption(GradientCaption &caption, const UserPreferences &p)
-{
-    caption.setGradientActive(p.gradientActive);
-    caption.setStartColour(GradientCaption::fromValue(p.backgroundColor));
-    caption.setActiveTextColour(GradientCaption::fromValue(p.activeText));
-    caption.setInactiveTextColour(GradientCaption::fromValue(p.inactiveText));
 }
 
 } // namespace qv::UserPreferenceStore

@@ -1,7 +1,9 @@
+// The preferences window, and the user's caption look it sets.
 #include "platform/gradientcaption.h"
 #include "platform/registry.h"
 #include "prefs/setpreferences.h"
-#include "prefs/userpreferences.h"
+#include "prefs/usercaption.h"
+#include "settings/userpreferences.h"
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -28,33 +30,20 @@ protected:
 
 } // namespace
 
-TEST_F(PreferencesTest, DefaultsForAUserWhoNeverSavedAny)
+TEST_F(PreferencesTest, CaptionsTakeTheStoredColoursWithRedInTheLowByte)
 {
-    const UserPreferences p = UserPreferenceStore::loadPreferences(registry, key());
-    EXPECT_EQ(p.inactiveTimeLimit, 30);
-    EXPECT_EQ(p.runNameFormatVal, 2);
-    EXPECT_FALSE(p.promptForRunName);
-    EXPECT_FALSE(p.openReportCentre);
-    EXPECT_TRUE(p.gradientActive);
-    EXPECT_EQ(p.backgroundColor, 16777215u);
-    EXPECT_EQ(p.activeText, 0u);
-}
-
-TEST_F(PreferencesTest, StoredValuesOfTheRightKindReplaceTheDefaults)
-{
-    struct Case { qint32 stored; int read; };
-    for (const Case c : {Case{5, 2}, Case{-1, 2}, Case{1, 1}, Case{0, 0}}) {
-        registry.writeInteger(key(), QStringLiteral("RunNameFormatVal"), c.stored);
-        EXPECT_EQ(UserPreferenceStore::loadPreferences(registry, key()).runNameFormatVal, c.read) << c.stored;
-    }
-    registry.writeString(key(), QStringLiteral("InactiveTimeLimit"), QStringLiteral("90")); // a string: ignored
-    registry.writeInteger(key(), QStringLiteral("OpenReportCentre"), 1);
     registry.writeInteger(key(), QStringLiteral("BackgroundColor"), 0x0000ff); // pure red: red is the low byte
+    registry.writeInteger(key(), QStringLiteral("ActiveText"), 0x00ff00);
+    registry.writeInteger(key(), QStringLiteral("GradientActive"), 0);
     const UserPreferences p = UserPreferenceStore::loadPreferences(registry, key());
-    EXPECT_EQ(p.inactiveTimeLimit, 30);
-    EXPECT_TRUE(p.openReportCentre);
     EXPECT_EQ(GradientCaption::fromValue(p.backgroundColor), QColor(255, 0, 0));
     EXPECT_EQ(GradientCaption::toValue(QColor(0, 0, 255)), 0xff0000u);
+    GradientCaption caption(QStringLiteral("Quorvel"));
+    UserCaption::apply(caption, p);
+    EXPECT_FALSE(caption.isGradientActive());
+    EXPECT_EQ(caption.startColour(), QColor(255, 0, 0));
+    EXPECT_EQ(caption.activeTextColour(), QColor(0, 255, 0));
+    EXPECT_EQ(caption.inactiveTextColour(), QColor(Qt::black));
 }
 
 TEST_F(PreferencesTest, TheWindowShowsStoresAndAppliesTheRecord)

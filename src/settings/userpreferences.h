@@ -4,7 +4,6 @@
 
 namespace qv {
 
-class GradientCaption;
 class Registry;
 
 //! Where and how a user's preferences are kept: under the user's key, in
@@ -17,9 +16,6 @@ namespace UserPreferenceStore {
 UserPreferences loadPreferences(const Registry &registry, const QString &preferencesKey, const UserPreferences &defaults = {});
 //! Writes all eight values, making the key when it is missing.
 bool savePreferences(Registry &registry, const QString &preferencesKey, const UserPreferences &preferences);
-
-//! Gives a window's caption strip the session's gradient switch and colours.
-void applyCaption(GradientCaption &caption, const UserPreferences &preferences);
 
 } // namespace UserPreferenceStore
 } // namespace qv

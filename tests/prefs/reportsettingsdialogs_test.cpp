@@ -1,9 +1,13 @@
-// Fiscal constants, report headers and database password aliases: storage and windows.
+// The dialogs of the fiscal constants, the report headers and the database password aliases.
 #include "platform/clock.h"
 #include "platform/registry.h"
 #include "platform/scriptedpromptservice.h"
-#include "prefs/reportsettings.h"
-#include "prefs/reportwindows.h"
+#include "prefs/databasealiasesdialog.h"
+#include "prefs/passwordentrydialog.h"
+#include "prefs/reportconstantsdialog.h"
+#include "prefs/reportheadersdialog.h"
+#include "session/sessioncontext.h"
+#include "settings/reportsettings.h"
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +20,7 @@ using namespace qv;
 
 namespace {
 
-class ReportSettingsTest : public ::testing::Test
+class ReportSettingsDialogs : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -42,26 +46,7 @@ protected:
 
 } // namespace
 
-TEST_F(ReportSettingsTest, ConstantsLoadWithTheirDefaultsAndThe1990Fallback)
-{
-    reportConstantsT c = ReportSettings::loadConstants(registry);
-    EXPECT_EQ(c.quarterStarts[0], QDate(1899, 12, 30)); // no key: nothing read
-    EXPECT_TRUE(c.quarterTitles[0].isEmpty());
-
-    registry.writeString(constants, QStringLiteral("OwnQuarter1"), QStringLiteral("36708 and more"));
-    c = ReportSettings::loadConstants(registry);
-    EXPECT_EQ(c.quarterStarts[0], QDate(2000, 7, 1));
-    EXPECT_EQ(c.quarterStarts[1], QDate(1899, 12, 30));
-    EXPECT_EQ(c.quarterTitles[3], QStringLiteral("4th Qtr"));
-    EXPECT_EQ(c.halfTitles[1], QStringLiteral("Second Half"));
-    EXPECT_EQ(c.splitYearSeparator, QStringLiteral("/"));
-
-    registry.writeInteger(constants, QStringLiteral("OwnQuarter3"), 36708); // another kind
-    c = ReportSettings::loadConstants(registry);
-    EXPECT_EQ(c.quarterStarts, (std::array<QDate, 4>{QDate(1990, 1, 1), QDate(1990, 4, 1), QDate(1990, 7, 1), QDate(1990, 10, 1)}));
-}
-
-TEST_F(ReportSettingsTest, TheConstantsWindowChecksShowsInItsCaptionAndSaves)
+TEST_F(ReportSettingsDialogs, TheConstantsWindowChecksShowsInItsCaptionAndSaves)
 {
     TrValuesF window(session, registry);
     const QDate starts[] = {QDate(2000, 7, 1), QDate(2000, 7, 20), QDate(2000, 10, 1), QDate(2001, 1, 1)};
@@ -94,7 +79,7 @@ TEST_F(ReportSettingsTest, TheConstantsWindowChecksShowsInItsCaptionAndSaves)
               (std::array<QDate, 4>{QDate(2023, 7, 1), QDate(2023, 10, 1), QDate(2024, 1, 1), QDate(2024, 4, 1)}));
 }
 
-TEST_F(ReportSettingsTest, WithoutManageReportsTheWindowsOnlyShow)
+TEST_F(ReportSettingsDialogs, WithoutManageReportsTheWindowsOnlyShow)
 {
     session.rights.manageReports = false;
     TrValuesF constantsWindow(session, registry);
@@ -104,7 +89,7 @@ TEST_F(ReportSettingsTest, WithoutManageReportsTheWindowsOnlyShow)
     EXPECT_FALSE(headersWindow.header(9)->isEnabled());
 }
 
-TEST_F(ReportSettingsTest, HeadersAreStoredAndAppliedAtOnce)
+TEST_F(ReportSettingsDialogs, HeadersAreStoredAndAppliedAtOnce)
 {
     EXPECT_EQ(ReportSettings::loadHeaders(registry), reportHeadersT());
     registry.writeInteger(constants, QStringLiteral("Header2Text"), 5); // another kind reads as empty
@@ -119,29 +104,7 @@ TEST_F(ReportSettingsTest, HeadersAreStoredAndAppliedAtOnce)
     EXPECT_EQ(registry.readString(constants, QStringLiteral("$CoNameText")), QStringLiteral("O'Neil & Sons"));
 }
 
-TEST_F(ReportSettingsTest, AliasesLoadInTheirSavedOrder)
-{
-    registry.writeString(aliases, QStringLiteral("01,Sales"), PasswordScrambler::scramble(QStringLiteral("s3cret"), true, 1));
-    registry.writeString(aliases, QStringLiteral("00,Stock"), PasswordScrambler::scramble(QStringLiteral("st0ck"), false, 2));
-    registry.writeString(aliases, QStringLiteral("02,Broken"), QStringLiteral("\u00fa\u00fa\u00fa\u00fa"));
-    registry.writeInteger(aliases, QStringLiteral("03,Odd"), 7);
-    dbPwrdFolderT folder;
-    ReportSettings::loadAliases(registry, folder);
-    ASSERT_EQ(folder.count(), 4);
-    EXPECT_EQ(folder.aliasName(0), QStringLiteral("Stock"));
-    EXPECT_EQ(folder.aliasName(1), QStringLiteral("Sales"));
-    EXPECT_EQ(folder.aliases[2].status, dbPasswordT::Damaged);
-    EXPECT_EQ(folder.aliases[3].status, dbPasswordT::NotSet);
-    EXPECT_EQ(folder.aliasPassword(QStringLiteral("Sales")), QStringLiteral("s3cret"));
-    EXPECT_EQ(folder.aliasPassword(QStringLiteral("Stock")), QString());
-
-    for (int i = 0; i < 60; ++i)
-        registry.writeString(aliases, QStringLiteral("%1,A%1").arg(i + 10, 2, 10, QLatin1Char('0')), QString());
-    ReportSettings::loadAliases(registry, folder);
-    EXPECT_EQ(folder.count(), 50);
-}
-
-TEST_F(ReportSettingsTest, TheAliasWindowEditsAndRewritesTheList)
+TEST_F(ReportSettingsDialogs, TheAliasWindowEditsAndRewritesTheList)
 {
     registry.writeString(aliases, QStringLiteral("00,Sales"), PasswordScrambler::scramble(QStringLiteral("s3cret"), true, 1));
     TdbPwordF window(session, registry);
@@ -190,7 +153,7 @@ TEST_F(ReportSettingsTest, TheAliasWindowEditsAndRewritesTheList)
     EXPECT_FALSE(registry.keyExists(aliases));
 }
 
-TEST_F(ReportSettingsTest, FiftyAliasesAreTheMost)
+TEST_F(ReportSettingsDialogs, FiftyAliasesAreTheMost)
 {
     dbPwrdFolderT full;
     for (int i = 0; i < 50; ++i)

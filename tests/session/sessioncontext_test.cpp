@@ -33,11 +33,10 @@ TEST(SessionContext, PasswordDays)
     EXPECT_TRUE(SessionContext::mayChange(today, 0, today));
 }
 
-TEST(ManageUsersGroupList, AddsOnceComparesExactlyAndGrows)
+TEST(ManageUsersGroupList, KeepsEveryNameOnceAndComparesExactly)
 {
     ManageUsersGroupList list;
     list.reset(2);
-    EXPECT_EQ(list.capacity(), 12);
     list.add(QStringLiteral("Admin"));
     list.add(QStringLiteral("Admin"));
     list.add(QStringLiteral("admin"));
@@ -46,8 +45,23 @@ TEST(ManageUsersGroupList, AddsOnceComparesExactlyAndGrows)
     EXPECT_FALSE(list.contains(QStringLiteral("ADMIN")));
     list.remove(QStringLiteral("admin"));
     EXPECT_EQ(list.names(), QStringList{QStringLiteral("Admin")});
-    for (int i = 0; i < 12; ++i)
-        list.add(QStringLiteral("G%1").arg(i));
-    EXPECT_EQ(list.count(), 13);
-    EXPECT_EQ(list.capacity(), 23);
+
+    // Far more groups than announced: every one is kept, once, in the order added.
+    QStringList expected{QStringLiteral("Admin")};
+    for (int i = 0; i < 100; ++i) {
+        const QString name = QStringLiteral("G%1").arg(i);
+        list.add(name);
+        list.add(name);
+        expected << name;
+    }
+    EXPECT_EQ(list.names(), expected);
+    for (const QString &name : expected)
+        EXPECT_TRUE(list.contains(name)) << name.toStdString();
+
+    list.clear();
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_FALSE(list.contains(QStringLiteral("Admin")));
+    list.reset(0); // a fresh logon starts empty
+    list.add(QStringLiteral("Sales"));
+    EXPECT_EQ(list.names(), QStringList{QStringLiteral("Sales")});
 }

@@ -1,0 +1,75 @@
+// Fiscal constants, report headers and database password aliases as the registry keeps them.
+#include "platform/registry.h"
+#include "settings/reportsettings.h"
+#include "support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace qv;
+
+namespace {
+
+class ReportSettingsStore : public ::testing::Test
+{
+protected:
+    const QString constants = ReportSettings::constantsKey();
+    const QString aliases = ReportSettings::databasePasswordsKey();
+    Registry registry{test::scratchDir() + QStringLiteral("/registry.txt")};
+};
+
+} // namespace
+
+TEST_F(ReportSettingsStore, ConstantsLoadWithTheirDefaultsAndThe1990Fallback)
+{
+    reportConstantsT c = ReportSettings::loadConstants(registry);
+    EXPECT_EQ(c.quarterStarts[0], QDate(1899, 12, 30)); // no key: nothing read
+    EXPECT_TRUE(c.quarterTitles[0].isEmpty());
+
+    registry.writeString(constants, QStringLiteral("OwnQuarter1"), QStringLiteral("36708 and more"));
+    c = ReportSettings::loadConstants(registry);
+    EXPECT_EQ(c.quarterStarts[0], QDate(2000, 7, 1));
+    EXPECT_EQ(c.quarterStarts[1], QDate(1899, 12, 30));
+    EXPECT_EQ(c.quarterTitles[3], QStringLiteral("4th Qtr"));
+    EXPECT_EQ(c.halfTitles[1], QStringLiteral("Second Half"));
+    EXPECT_EQ(c.splitYearSeparator, QStringLiteral("/"));
+
+    registry.writeInteger(constants, QStringLiteral("OwnQuarter3"), 36708); // another kind
+    c = ReportSettings::loadConstants(registry);
+    EXPECT_EQ(c.quarterStarts, (std::array<QDate, 4>{QDate(1990, 1, 1), QDate(1990, 4, 1), QDate(1990, 7, 1), QDate(1990, 10, 1)}));
+}
+
+TEST_F(ReportSettingsStore, HeadersReadAsStoredAndAValueOfAnotherKindAsEmpty)
+{
+    EXPECT_EQ(ReportSettings::loadHeaders(registry), reportHeadersT()); // no key: all empty
+    reportHeadersT h;
+    for (int i = 0; i < 9; ++i)
+        h.headers[size_t(i)] = QStringLiteral("Header \"%1\" $RunDate").arg(i + 1);
+    h.companyName = QStringLiteral("O'Neil & Sons");
+    EXPECT_TRUE(ReportSettings::saveHeaders(registry, h));
+    EXPECT_EQ(ReportSettings::loadHeaders(registry), h);
+    EXPECT_EQ(registry.readString(constants, QStringLiteral("$CoNameText")), QStringLiteral("O'Neil & Sons"));
+    registry.writeInteger(constants, QStringLiteral("Header2Text"), 5);
+    EXPECT_TRUE(ReportSettings::loadHeaders(registry).headers[1].isEmpty());
+}
+
+TEST_F(ReportSettingsStore, AliasesLoadInTheirSavedOrder)
+{
+    registry.writeString(aliases, QStringLiteral("01,Sales"), PasswordScrambler::scramble(QStringLiteral("s3cret"), true, 1));
+    registry.writeString(aliases, QStringLiteral("00,Stock"), PasswordScrambler::scramble(QStringLiteral("st0ck"), false, 2));
+    registry.writeString(aliases, QStringLiteral("02,Broken"), QStringLiteral("\u00fa\u00fa\u00fa\u00fa"));
+    registry.writeInteger(aliases, QStringLiteral("03,Odd"), 7);
+    dbPwrdFolderT folder;
+    ReportSettings::loadAliases(registry, folder);
+    ASSERT_EQ(folder.count(), 4);
+    EXPECT_EQ(folder.aliasName(0), QStringLiteral("Stock"));
+    EXPECT_EQ(folder.aliasName(1), QStringLiteral("Sales"));
+    EXPECT_EQ(folder.aliases[2].status, dbPasswordT::Damaged);
+    EXPECT_EQ(folder.aliases[3].status, dbPasswordT::NotSet);
+    EXPECT_EQ(folder.aliasPassword(QStringLiteral("Sales")), QStringLiteral("s3cret"));
+    EXPECT_EQ(folder.aliasPassword(QStringLiteral("Stock")), QString());
+
+    for (int i = 0; i < 60; ++i)
+        registry.writeString(aliases, QStringLiteral("%1,A%1").arg(i + 10, 2, 10, QLatin1Char('0')), QString());
+    ReportSettings::loadAliases(registry, folder);
+    EXPECT_EQ(folder.count(), 50);
+}
