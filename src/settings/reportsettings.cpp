@@ -1,6 +1,7 @@
 #include "reportsettings.h"
 
 #include "platform/registry.h"
+#include "session/sessioncontext.h"
 
 #include <QRegularExpression>
 
@@ -22,22 +23,12 @@ const char *const kHalfDefaults[2] = {"First Half", "Second Half"};
 
 } // namespace
 
-QString constantsKey()
-{
-    return QStringLiteral("\\Software\\Quorvel\\Report Constants");
-}
-
-QString databasePasswordsKey()
-{
-    return QStringLiteral("\\Software\\Quorvel\\Database Passwords");
-}
-
 reportConstantsT loadConstants(const Registry &registry)
 {
     reportConstantsT c;
     for (QDate &date : c.quarterStarts)
         date = reportConstantsT::fromDayNumber(0);
-    const QString key = constantsKey();
+    const QString key = SessionContext::constantsKey();
     if (!registry.keyExists(key))
         return c;
     bool unreadable = false;
@@ -64,7 +55,7 @@ reportConstantsT loadConstants(const Registry &registry)
 
 bool saveConstants(Registry &registry, const reportConstantsT &c)
 {
-    const QString key = constantsKey();
+    const QString key = SessionContext::constantsKey();
     registry.openKey(key, true);
     bool ok = true;
     for (int i = 0; i < 4; ++i) {
@@ -83,7 +74,7 @@ bool saveConstants(Registry &registry, const reportConstantsT &c)
 reportHeadersT loadHeaders(const Registry &registry)
 {
     reportHeadersT h;
-    const QString key = constantsKey();
+    const QString key = SessionContext::constantsKey();
     if (!registry.keyExists(key))
         return h;
     for (int i = 0; i < 9; ++i)
@@ -94,7 +85,7 @@ reportHeadersT loadHeaders(const Registry &registry)
 
 bool saveHeaders(Registry &registry, const reportHeadersT &h)
 {
-    const QString key = constantsKey();
+    const QString key = SessionContext::constantsKey();
     registry.openKey(key, true);
     bool ok = true;
     for (int i = 0; i < 9; ++i)
@@ -105,7 +96,7 @@ bool saveHeaders(Registry &registry, const reportHeadersT &h)
 
 void loadAliases(const Registry &registry, dbPwrdFolderT &folder)
 {
-    const QString key = databasePasswordsKey();
+    const QString key = SessionContext::databasePasswordsKey();
     if (!registry.keyExists(key))
         return;
     QStringList names = registry.valueNames(key);
@@ -127,7 +118,7 @@ void loadAliases(const Registry &registry, dbPwrdFolderT &folder)
 
 bool saveAliases(Registry &registry, const dbPwrdFolderT &folder)
 {
-    const QString key = databasePasswordsKey();
+    const QString key = SessionContext::databasePasswordsKey();
     registry.deleteKey(key);
     if (folder.aliases.isEmpty())
         return !registry.keyExists(key);

@@ -10,12 +10,11 @@ namespace qv {
 
 class Registry;
 
-//! Where the fiscal constants, the report headers and the database password
-//! aliases are kept in the settings registry, and how they are read and written.
+//! How the fiscal constants, the report headers and the database password
+//! aliases are read from and written to the settings registry, under
+//! SessionContext::constantsKey() (constants and headers) and
+//! SessionContext::databasePasswordsKey().
 namespace ReportSettings {
-
-QString constantsKey();         //!< "\Software\Quorvel\Report Constants" (headers too)
-QString databasePasswordsKey(); //!< "\Software\Quorvel\Database Passwords"
 
 //! Missing key: the initial record (dates 30 December 1899, empty texts). A
 //! quarter date of another kind makes all four the 1990 quarters.

@@ -36,8 +36,8 @@ protected:
         PromptService::setInstance(nullptr);
     }
 
-    const QString constants = ReportSettings::constantsKey();
-    const QString aliases = ReportSettings::databasePasswordsKey();
+    const QString constants = SessionContext::constantsKey();
+    const QString aliases = SessionContext::databasePasswordsKey();
     ManualClock clock{QDateTime(QDate(2024, 5, 15), QTime(10, 0))};
     ScriptedPromptService prompts;
     Registry registry{test::scratchDir() + QStringLiteral("/registry.txt")};

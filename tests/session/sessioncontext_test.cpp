@@ -20,6 +20,7 @@ TEST(SessionContext, PrivateGroupOfTheUser)
     EXPECT_EQ(session.userKey(), QStringLiteral("\\Software\\Quorvel\\U7"));
     EXPECT_EQ(session.preferencesKey(), QStringLiteral("\\Software\\Quorvel\\U7\\User Preferences"));
     EXPECT_EQ(SessionContext::constantsKey(), QStringLiteral("\\Software\\Quorvel\\Report Constants"));
+    EXPECT_EQ(SessionContext::databasePasswordsKey(), QStringLiteral("\\Software\\Quorvel\\Database Passwords"));
 }
 
 TEST(SessionContext, PasswordDays)

@@ -1,5 +1,6 @@
 // Fiscal constants, report headers and database password aliases as the registry keeps them.
 #include "platform/registry.h"
+#include "session/sessioncontext.h"
 #include "settings/reportsettings.h"
 #include "support/testsupport.h"
 
@@ -12,8 +13,8 @@ namespace {
 class ReportSettingsStore : public ::testing::Test
 {
 protected:
-    const QString constants = ReportSettings::constantsKey();
-    const QString aliases = ReportSettings::databasePasswordsKey();
+    const QString constants = SessionContext::constantsKey();
+    const QString aliases = SessionContext::databasePasswordsKey();
     Registry registry{test::scratchDir() + QStringLiteral("/registry.txt")};
 };
 
