@@ -40,8 +40,9 @@ TusrPrefsF::TusrPrefsF(SessionContext &session, Registry &registry, QWidget *par
     HelpViewer::setHelpContext(this, 81220);
     const UserPreferences &p = session.preferences;
 
-    m_sample = new GradientCaption(QStringLiteral("Set Preferences"), this);
-    UserCaption::apply(*m_sample, p);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 6);
+    m_sample = UserCaption::addTo(this, layout, p);
 
     m_settingsialCaption = new QGroupBox(QStringLiteral("Special Caption"), this);
     m_settingsialCaption->setObjectName(QStringLiteral("gradientActive"));
@@ -92,9 +93,6 @@ TusrPrefsF::TusrPrefsF(SessionContext &session, Registry &registry, QWidget *par
     connect(buttons, &QDialogButtonBox::accepted, this, &TusrPrefsF::okClick);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 6);
-    layout->addWidget(m_sample);
     auto *body = new QVBoxLayout;
     body->setContentsMargins(9, 3, 9, 0);
     body->addWidget(m_settingsialCaption);

@@ -2,7 +2,6 @@
 
 #include "engine/printsession.h"
 #include "platform/appinfo.h"
-#include "platform/gradientcaption.h"
 #include "platform/helpviewer.h"
 #include "prefs/usercaption.h"
 #include "session/sessioncontext.h"
@@ -49,9 +48,7 @@ TAboutBox::TAboutBox(const SessionContext &session, TBaseData &data, QWidget *pa
     setWindowTitle(QStringLiteral("About Quorvel"));
     HelpViewer::setHelpContext(this, 10065);
     auto *layout = new QVBoxLayout(this);
-    auto *caption = new GradientCaption(windowTitle(), this);
-    UserCaption::apply(*caption, session.preferences);
-    layout->addWidget(caption);
+    UserCaption::addTo(this, layout, session.preferences);
     auto *product = new QLabel(m_info.product, this);
     QFont big = product->font();
     big.setPointSizeF(big.pointSizeF() * 1.5);

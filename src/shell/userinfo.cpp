@@ -1,6 +1,5 @@
 #include "userinfo.h"
 
-#include "platform/gradientcaption.h"
 #include "platform/helpviewer.h"
 #include "prefs/usercaption.h"
 #include "session/sessioncontext.h"
@@ -33,9 +32,7 @@ TuserInfoF::TuserInfoF(const SessionContext &session, QWidget *parent)
     buttons->addButton(QStringLiteral("Ok"), QDialogButtonBox::AcceptRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     auto *layout = new QVBoxLayout(this);
-    auto *caption = new GradientCaption(windowTitle(), this);
-    UserCaption::apply(*caption, session.preferences);
-    layout->addWidget(caption);
+    UserCaption::addTo(this, layout, session.preferences);
     layout->addLayout(form);
     layout->addWidget(buttons);
 }
