@@ -4,22 +4,10 @@
 
 namespace qv {
 
-void ManageUsersGroupList::reset(int expectedCount)
-{
-    m_names.clear();
-    m_capacity = std::max(0, expectedCount) + 10;
-    m_names.reserve(m_capacity);
-}
-
 void ManageUsersGroupList::add(const QString &name)
 {
-    if (contains(name))
-        return;
-    if (m_names.size() >= m_capacity) {
-        m_capacity += 11;
-        m_names.reserve(m_capacity);
-    }
-    m_names.append(name);
+    if (!contains(name))
+        m_names.append(name);
 }
 
 void ManageUsersGroupList::remove(const QString &name)
@@ -35,7 +23,6 @@ bool ManageUsersGroupList::contains(const QString &name) const
 void ManageUsersGroupList::clear()
 {
     m_names.clear();
-    m_capacity = 0;
 }
 
 int SessionContext::daysLeft(const QDate &lastChanged, int maxPasswordDays, const QDate &today)

@@ -15,19 +15,15 @@ namespace qv {
 class ManageUsersGroupList
 {
 public:
-    //! Room for \a expectedCount names plus 10; it grows by 11 when full.
-    void reset(int expectedCount);
-    void add(const QString &name);      //!< nothing happens when it is already there
+    void add(const QString &name); //!< nothing happens when it is already there
     void remove(const QString &name);
     bool contains(const QString &name) const;
     int count() const { return int(m_names.size()); }
-    int capacity() const { return m_capacity; }
     QStringList names() const { return m_names; }
     void clear();
 
 private:
-    QStringList m_names;
-    int m_capacity = 0;
+    QStringList m_names; //!< in the order added
 };
 
 //! A user's personal preferences as loaded after logon (stored and edited by

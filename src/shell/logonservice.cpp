@@ -180,7 +180,7 @@ void LogonService::complete(const QString &name, int sessionNumber, int daysLeft
     users[QStringLiteral("Not Used")].setInteger(sessionNumber);
     users.post();
 
-    m_session.manageUsersGroups.reset(groups.recordCount());
+    m_session.manageUsersGroups.clear();
     for (bool row = groups.findFirst(); row; row = groups.findNext()) {
         if (right("Manage Users"))
             m_session.manageUsersGroups.add(groups[kAccessGroup].asString());

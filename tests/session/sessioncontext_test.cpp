@@ -37,7 +37,7 @@ TEST(SessionContext, PasswordDays)
 TEST(ManageUsersGroupList, KeepsEveryNameOnceAndComparesExactly)
 {
     ManageUsersGroupList list;
-    list.reset(2);
+    EXPECT_EQ(list.count(), 0);
     list.add(QStringLiteral("Admin"));
     list.add(QStringLiteral("Admin"));
     list.add(QStringLiteral("admin"));
@@ -59,10 +59,9 @@ TEST(ManageUsersGroupList, KeepsEveryNameOnceAndComparesExactly)
     for (const QString &name : expected)
         EXPECT_TRUE(list.contains(name)) << name.toStdString();
 
-    list.clear();
+    list.clear(); // the session ends, or a fresh logon starts the list again
     EXPECT_EQ(list.count(), 0);
     EXPECT_FALSE(list.contains(QStringLiteral("Admin")));
-    list.reset(0); // a fresh logon starts empty
     list.add(QStringLiteral("Sales"));
     EXPECT_EQ(list.names(), QStringList{QStringLiteral("Sales")});
 }
