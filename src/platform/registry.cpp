@@ -108,6 +108,12 @@ const RegistryNode *Registry::find(const QString &key) const
     return node;
 }
 
+const RegistryNode::Value *Registry::findValue(const QString &key, const QString &name) const
+{
+    const RegistryNode *node = find(key);
+    return node ? node->findValue(name) : nullptr;
+}
+
 template<typename Change>
 bool Registry::mutate(Change change)
 {
@@ -204,8 +210,7 @@ QStringList Registry::valueNames(const QString &key) const
 
 RegistryValueKind Registry::valueKind(const QString &key, const QString &name) const
 {
-    const RegistryNode *node = find(key);
-    const RegistryNode::Value *value = node ? node->findValue(name) : nullptr;
+    const RegistryNode::Value *value = findValue(key, name);
     return value ? value->kind : RegistryValueKind::None;
 }
 
@@ -216,8 +221,7 @@ bool Registry::valueExists(const QString &key, const QString &name) const
 
 std::optional<QString> Registry::readString(const QString &key, const QString &name) const
 {
-    const RegistryNode *node = find(key);
-    const RegistryNode::Value *value = node ? node->findValue(name) : nullptr;
+    const RegistryNode::Value *value = findValue(key, name);
     if (!value || value->kind != RegistryValueKind::String)
         return std::nullopt;
     return value->text;
@@ -225,8 +229,7 @@ std::optional<QString> Registry::readString(const QString &key, const QString &n
 
 std::optional<qint32> Registry::readInteger(const QString &key, const QString &name) const
 {
-    const RegistryNode *node = find(key);
-    const RegistryNode::Value *value = node ? node->findValue(name) : nullptr;
+    const RegistryNode::Value *value = findValue(key, name);
     if (!value || value->kind != RegistryValueKind::Integer)
         return std::nullopt;
     return value->number;

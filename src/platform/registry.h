@@ -70,6 +70,7 @@ private:
     void refresh() const;
     void load() const;
     const RegistryNode *find(const QString &key) const;
+    const RegistryNode::Value *findValue(const QString &key, const QString &name) const; //!< of any kind
     template<typename Change>
     bool mutate(Change change);
     bool writeFile();
