@@ -44,15 +44,15 @@ TusrPrefsF::TusrPrefsF(SessionContext &session, Registry &registry, QWidget *par
     layout->setContentsMargins(0, 0, 0, 6);
     m_sample = UserCaption::addTo(this, layout, p);
 
-    m_settingsialCaption = new QGroupBox(QStringLiteral("Special Caption"), this);
-    m_settingsialCaption->setObjectName(QStringLiteral("gradientActive"));
-    m_settingsialCaption->setCheckable(true);
-    m_settingsialCaption->setChecked(p.gradientActive);
-    connect(m_settingsialCaption, &QGroupBox::toggled, m_sample, &GradientCaption::setGradientActive);
-    auto *colours = new QHBoxLayout(m_settingsialCaption);
+    m_specialCaption = new QGroupBox(QStringLiteral("Special Caption"), this);
+    m_specialCaption->setObjectName(QStringLiteral("gradientActive"));
+    m_specialCaption->setCheckable(true);
+    m_specialCaption->setChecked(p.gradientActive);
+    connect(m_specialCaption, &QGroupBox::toggled, m_sample, &GradientCaption::setGradientActive);
+    auto *colours = new QHBoxLayout(m_specialCaption);
     const char *const captions[3] = {"Background", "Active Text", "Inactive Text"};
     for (int i = 0; i < 3; ++i) {
-        m_colourButtons[i] = new QPushButton(QString::fromLatin1(captions[i]), m_settingsialCaption);
+        m_colourButtons[i] = new QPushButton(QString::fromLatin1(captions[i]), m_specialCaption);
         connect(m_colourButtons[i], &QPushButton::clicked, this, [this, i] { pickColour(i); });
     }
     colours->addWidget(m_colourButtons[ActiveText]);
@@ -95,7 +95,7 @@ TusrPrefsF::TusrPrefsF(SessionContext &session, Registry &registry, QWidget *par
 
     auto *body = new QVBoxLayout;
     body->setContentsMargins(9, 3, 9, 0);
-    body->addWidget(m_settingsialCaption);
+    body->addWidget(m_specialCaption);
     body->addLayout(grid);
     body->addWidget(runNames);
     body->addWidget(buttons);

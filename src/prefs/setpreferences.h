@@ -44,7 +44,7 @@ public:
     void inactiveTextClick();
 
     GradientCaption *sample() const { return m_sample; }
-    QGroupBox *specialCaption() const { return m_settingsialCaption; }
+    QGroupBox *specialCaption() const { return m_specialCaption; }
     QSpinBox *timeout() const { return m_timeout; }
     QCheckBox *openCentre() const { return m_openCentre; }
     QCheckBox *promptUser() const { return m_promptUser; }
@@ -59,7 +59,7 @@ private:
     ColourPicker m_picker;
     std::function<void()> m_applied;
     GradientCaption *m_sample;
-    QGroupBox *m_settingsialCaption;
+    QGroupBox *m_specialCaption;
     QPushButton *m_colourButtons[3];
     QSpinBox *m_timeout;
     QCheckBox *m_openCentre;
