@@ -1,7 +1,8 @@
 # qv_add_layer(NAME SOURCES ... LINKS ...)
-# Every folder under src/ is one library. A layer links only layers below it,
-# so the LINKS list is the whole of what it may include. A layer without
-# sources yet is an interface library that still carries its dependencies.
+# Every folder under src/ is one library (the print engine one per stage, in
+# its sub-folders). A layer links only layers below it, so the LINKS list is
+# the whole of what it may include. A layer without sources yet is an
+# interface library that still carries its dependencies.
 function(qv_add_layer name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
   if(ARG_SOURCES)
@@ -13,4 +14,29 @@ function(qv_add_layer name)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} INTERFACE ${ARG_LINKS})
   endif()
+endfunction()
+
+# qv_check_links(TARGET NOT_REACHING item ...)
+# Fails the configuration when TARGET reaches one of the items through the
+# link lists of the project's own libraries (qv_*), directly or through others.
+function(qv_check_links target)
+  cmake_parse_arguments(ARG "" "" "NOT_REACHING" ${ARGN})
+  set(seen "")
+  set(queue ${target})
+  while(queue)
+    list(POP_FRONT queue current)
+    if(current IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    if(current IN_LIST ARG_NOT_REACHING)
+      message(FATAL_ERROR "${target} must not link ${current}, yet reaches it through its libraries")
+    endif()
+    if(current MATCHES "^qv_" AND TARGET ${current})
+      get_target_property(links ${current} INTERFACE_LINK_LIBRARIES)
+      if(links)
+        list(APPEND queue ${links})
+      endif()
+    endif()
+  endwhile()
 endfunction()

@@ -1,7 +1,7 @@
 #include "reportcommands.h"
 
-#include "printengine/printengine.h"
-#include "printengine/reportloader.h"
+#include "printengine/api/printengine.h"
+#include "printengine/model/reportloader.h"
 
 #include <QDate>
 #include <QDateTime>
