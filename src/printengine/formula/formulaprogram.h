@@ -13,6 +13,8 @@
 
 namespace qv::pe {
 
+class FormulaChecker;
+
 //! A database field that formulas of a program read, by slot.
 struct FieldUse
 {
@@ -114,15 +116,9 @@ private:
         QString errorSource; //!< the text the error's position refers to
         int depth = 0;       //!< checking depth of its tree, referenced formulas included
     };
-    struct Scope; // the compile-time state of one formula
 
+    //! Parses and checks the formula \a index once; false with error() set.
     bool compile(int index);
-    bool check(FormulaNode *n, Scope &scope);
-    bool checkCall(FormulaNode *n, Scope &scope);
-    bool checkBinary(FormulaNode *n);
-    bool fold(FormulaNode *n);
-    bool typeError(const FormulaNode *n, const QString &message, int code = FormulaTypeError);
-    int fieldSlot(const FormulaNode *n);
 
     const ReportDefinition m_report;
     std::vector<Compiled> m_formulas;
@@ -135,10 +131,9 @@ private:
     std::vector<FormulaType> m_globalTypes;
     FormulaError m_error;
     QString m_errorSource;  //!< the text m_error's position refers to
-    int m_current = -1;     //!< the formula being checked
-    int m_checkDepth = 0;   //!< check() calls in progress, over every formula being compiled
-    int m_peakDepth = 0;    //!< the deepest check() of the formula being compiled
+    std::unique_ptr<FormulaChecker> m_checker;
 
+    friend class FormulaChecker;
     friend class FormulaEvaluator;
 };
 
