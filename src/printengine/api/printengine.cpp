@@ -232,15 +232,21 @@ Version PrintEngine::version(Component which)
 
 bool PrintEngine::openEngine()
 {
-    if (!m_open)
+    if (!m_open) {
+        std::lock_guard lock(m_mutex);
         m_jobZero = {}; // a new session starts without errors
+    }
     m_open = true;
     return true;
 }
 
 bool PrintEngine::closeEngine()
 {
-    m_jobs.clear();
+    std::map<int, std::unique_ptr<PrintJob>> closed;
+    {
+        std::lock_guard lock(m_mutex);
+        closed.swap(m_jobs);
+    }
     m_open = false;
     return true;
 }
@@ -254,12 +260,23 @@ std::optional<Version> PrintEngine::versionOf(Component which)
     return version(which);
 }
 
+void PrintEngine::setPreviewFactory(std::unique_ptr<PreviewFactory> factory)
+{
+    m_previewFactory = std::move(factory);
+}
+
 // ---------------------------------------------------------------- jobs and errors
 
-PrintEngine::Job *PrintEngine::find(int job)
+PrintJob *PrintEngine::find(int job)
 {
     auto it = m_jobs.find(job);
-    return it == m_jobs.end() ? nullptr : &it.value();
+    return it == m_jobs.end() ? nullptr : it->second.get();
+}
+
+const PrintJob *PrintEngine::find(int job) const
+{
+    auto it = m_jobs.find(job);
+    return it == m_jobs.end() ? nullptr : it->second.get();
 }
 
 void PrintEngine::missing(int job)
@@ -267,36 +284,43 @@ void PrintEngine::missing(int job)
     // errorCode() of an unknown number already answers UnknownJob; job 0 keeps
     // its own error unless the engine is closed.
     if (!m_open)
-        fail(0, EngineNotOpen, QStringLiteral("The print engine is not open"));
+        failJobZero(EngineNotOpen, QStringLiteral("The print engine is not open"));
     (void)job;
+}
+
+void PrintEngine::failJobZero(int code, const QString &text)
+{
+    std::lock_guard lock(m_mutex);
+    m_jobZero = Error{code, text};
 }
 
 void PrintEngine::fail(int job, int code, const QString &text)
 {
-    auto it = m_jobs.find(job);
-    if (it == m_jobs.end()) {
-        m_jobZero = Error{code, text};
-        return;
-    }
-    it->errorCode = code;
-    it->errorText = text;
+    if (PrintJob *j = find(job))
+        j->setError(code, text);
+    else
+        failJobZero(code, text);
 }
 
 int PrintEngine::errorCode(int job) const
 {
-    if (job == 0)
+    if (job == 0) {
+        std::lock_guard lock(m_mutex);
         return m_jobZero.code;
-    if (auto it = m_jobs.constFind(job); it != m_jobs.cend())
-        return it->errorCode;
+    }
+    if (const PrintJob *j = find(job))
+        return j->errorCode();
     return m_open ? int(UnknownJob) : int(EngineNotOpen);
 }
 
 QString PrintEngine::errorText(int job) const
 {
-    if (job == 0)
+    if (job == 0) {
+        std::lock_guard lock(m_mutex);
         return m_jobZero.text;
-    if (auto it = m_jobs.constFind(job); it != m_jobs.cend())
-        return it->errorText;
+    }
+    if (const PrintJob *j = find(job))
+        return j->errorText();
     return m_open ? QStringLiteral("No print job %1").arg(job) : QStringLiteral("The print engine is not open");
 }
 
@@ -312,17 +336,17 @@ int PrintEngine::openJob(const QString &path)
         fail(0, CannotOpenReport, path.isEmpty() ? QStringLiteral("No report file given") : error.text());
         return 0;
     }
-    if (m_jobs.size() >= maxJobNumber) {
+    if (m_jobs.size() >= std::size_t(maxJobNumber)) {
         fail(0, CannotOpenReport, QStringLiteral("Too many print jobs are open"));
         return 0;
     }
     int number = m_nextJob;
-    while (m_jobs.contains(number))
+    while (m_jobs.count(number))
         number = number % maxJobNumber + 1;
     m_nextJob = number % maxJobNumber + 1;
-    Job job;
-    job.report = std::move(*report);
-    m_jobs.insert(number, std::move(job));
+    auto job = std::make_unique<PrintJob>(std::move(*report));
+    std::lock_guard lock(m_mutex);
+    m_jobs.emplace(number, std::move(job));
     return number;
 }
 
@@ -333,44 +357,57 @@ bool PrintEngine::closeJob(int job)
         return false;
     }
     cancelJob(job);
-    m_jobs.remove(job);
+    std::unique_ptr<PrintJob> closed;
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_jobs.find(job);
+        closed = std::move(it->second);
+        m_jobs.erase(it);
+    }
     return true;
 }
 
 JobStatus PrintEngine::jobStatus(int job, JobInfo *info) const
 {
-    auto it = m_jobs.constFind(job);
-    if (it == m_jobs.cend()) {
-        if (info)
-            *info = JobInfo();
-        return JobStatus::None;
-    }
+    std::lock_guard lock(m_mutex);
+    const PrintJob *j = find(job);
     if (info)
-        *info = it->info;
-    return it->status;
+        *info = j ? j->info() : JobInfo();
+    return j ? j->status() : JobStatus::None;
 }
 
 bool PrintEngine::cancelJob(int job)
 {
-    Job *j = find(job);
-    if (!j) {
-        missing(job);
-        return false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (PrintJob *j = find(job)) {
+            j->cancel();
+            return true;
+        }
     }
-    if (j->status == JobStatus::NotStarted || j->status == JobStatus::InProgress)
-        j->status = JobStatus::Cancelled;
-    return true;
+    missing(job);
+    return false;
+}
+
+QList<int> PrintEngine::jobs() const
+{
+    std::lock_guard lock(m_mutex);
+    QList<int> numbers;
+    numbers.reserve(qsizetype(m_jobs.size()));
+    for (const auto &[number, job] : m_jobs)
+        numbers << number;
+    return numbers;
 }
 
 const ReportDefinition *PrintEngine::report(int job) const
 {
-    auto it = m_jobs.constFind(job);
-    return it == m_jobs.cend() ? nullptr : &it->report;
+    const PrintJob *j = find(job);
+    return j ? &j->report() : nullptr;
 }
 
 // The common start of a job call: the job, or a failure recorded and \a failed returned.
 #define QV_JOB_OR(failed)                                                          \
-    Job *j = find(job);                                                            \
+    PrintJob *j = find(job);                                                       \
     if (!j) {                                                                      \
         missing(job);                                                              \
         return failed;                                                             \
@@ -381,7 +418,7 @@ const ReportDefinition *PrintEngine::report(int job) const
 std::optional<QString> PrintEngine::formula(int job, const QString &name)
 {
     QV_JOB_OR(std::nullopt)
-    const ReportFormula *f = j->report.formula(formulaName(name));
+    const ReportFormula *f = j->report().formula(formulaName(name));
     if (!f) {
         fail(job, FormulaNotFound, QStringLiteral("The formula %1 does not exist").arg(name));
         return std::nullopt;
@@ -392,38 +429,38 @@ std::optional<QString> PrintEngine::formula(int job, const QString &name)
 bool PrintEngine::setFormula(int job, const QString &name, const QString &text)
 {
     QV_JOB_OR(false)
-    const int i = j->report.formulaIndex(formulaName(name));
+    const int i = j->report().formulaIndex(formulaName(name));
     if (i < 0) {
         fail(job, FormulaNotFound, QStringLiteral("The formula %1 does not exist").arg(name));
         return false;
     }
-    j->report.formulas[i].text = withCrLf(text);
+    j->report().formulas[i].text = withCrLf(text);
     return true;
 }
 
 std::optional<QString> PrintEngine::selectionFormula(int job)
 {
     QV_JOB_OR(std::nullopt)
-    return withCrLf(j->report.recordSelection);
+    return withCrLf(j->report().recordSelection);
 }
 
 bool PrintEngine::setSelectionFormula(int job, const QString &text)
 {
     QV_JOB_OR(false)
-    j->report.recordSelection = withCrLf(text);
+    j->report().recordSelection = withCrLf(text);
     return true;
 }
 
 std::optional<QString> PrintEngine::groupSelectionFormula(int job)
 {
     QV_JOB_OR(std::nullopt)
-    return withCrLf(j->report.groupSelection);
+    return withCrLf(j->report().groupSelection);
 }
 
 bool PrintEngine::setGroupSelectionFormula(int job, const QString &text)
 {
     QV_JOB_OR(false)
-    j->report.groupSelection = withCrLf(text);
+    j->report().groupSelection = withCrLf(text);
     return true;
 }
 
@@ -432,11 +469,11 @@ bool PrintEngine::setGroupSelectionFormula(int job, const QString &text)
 bool PrintEngine::checkFormula(int job, const QString &name)
 {
     QV_JOB_OR(false)
-    if (!j->report.formula(formulaName(name))) {
+    if (!j->report().formula(formulaName(name))) {
         fail(job, FormulaNotFound, QStringLiteral("The formula %1 does not exist").arg(name));
         return false;
     }
-    FormulaProgram program(j->report);
+    FormulaProgram program(j->report());
     if (program.compileFormula(formulaName(name)) < 0) {
         fail(job, program.error().code, program.errorText());
         return false;
@@ -447,8 +484,8 @@ bool PrintEngine::checkFormula(int job, const QString &name)
 bool PrintEngine::checkSelection(int job, bool group)
 {
     QV_JOB_OR(false)
-    FormulaProgram program(j->report);
-    const QString &text = group ? j->report.groupSelection : j->report.recordSelection;
+    FormulaProgram program(j->report());
+    const QString &text = group ? j->report().groupSelection : j->report().recordSelection;
     if (program.compileText(text, group ? QStringLiteral("group selection") : QStringLiteral("record selection"), true) < 0) {
         fail(job, program.error().code, program.errorText());
         return false;
@@ -470,7 +507,7 @@ std::unique_ptr<CompiledFormulas> PrintEngine::compileFormulas(int job)
 {
     QV_JOB_OR(nullptr)
     auto compiled = std::make_unique<CompiledFormulas>();
-    compiled->program = std::make_unique<FormulaProgram>(j->report);
+    compiled->program = std::make_unique<FormulaProgram>(j->report());
     FormulaProgram &p = *compiled->program;
     // The formulas the report prints, groups or sorts on; others (such as the
     // initialization formula's INI text) are compiled only when referred to.
@@ -480,13 +517,13 @@ std::unique_ptr<CompiledFormulas> PrintEngine::compileFormulas(int job)
         if (t.startsWith(QLatin1String("{@")) && t.endsWith(QLatin1Char('}')))
             used.append(formulaName(t));
     };
-    for (const ReportSection &section : j->report.sections)
+    for (const ReportSection &section : j->report().sections)
         for (const ReportObject &o : section.objects)
             if (!o.formula.isEmpty())
                 used.append(o.formula);
-    for (const ReportGroup &g : j->report.groups)
+    for (const ReportGroup &g : j->report().groups)
         addReference(g.field);
-    for (const SortField &s : j->report.sortFields)
+    for (const SortField &s : j->report().sortFields)
         addReference(s.field);
     for (const QString &name : used) {
         if (compiled->formulas.contains(name.toLower()))
@@ -498,9 +535,9 @@ std::unique_ptr<CompiledFormulas> PrintEngine::compileFormulas(int job)
         }
         compiled->formulas.insert(name.toLower(), index);
     }
-    compiled->recordSelection = p.compileText(j->report.recordSelection, QStringLiteral("record selection"), true);
+    compiled->recordSelection = p.compileText(j->report().recordSelection, QStringLiteral("record selection"), true);
     if (compiled->recordSelection >= 0)
-        compiled->groupSelection = p.compileText(j->report.groupSelection, QStringLiteral("group selection"), true);
+        compiled->groupSelection = p.compileText(j->report().groupSelection, QStringLiteral("group selection"), true);
     if (compiled->groupSelection < 0) {
         fail(job, p.error().code, p.errorText());
         return nullptr;
@@ -517,11 +554,11 @@ std::unique_ptr<CompiledFormulas> PrintEngine::compileFormulas(int job)
         return true;
     };
     QStringList groups, sorts, groupSorts;
-    for (const ReportGroup &g : j->report.groups)
+    for (const ReportGroup &g : j->report().groups)
         groups.append(g.field);
-    for (const SortField &s : j->report.sortFields)
+    for (const SortField &s : j->report().sortFields)
         sorts.append(s.field);
-    for (const SortField &s : j->report.groupSortFields)
+    for (const SortField &s : j->report().groupSortFields)
         groupSorts.append(s.field);
     if (!compileAll(groups, QStringLiteral("Group"), compiled->groups)
         || !compileAll(sorts, QStringLiteral("Sort field"), compiled->sortFields)
@@ -535,13 +572,13 @@ std::unique_ptr<CompiledFormulas> PrintEngine::compileFormulas(int job)
 std::optional<bool> PrintEngine::hasSavedData(int job)
 {
     QV_JOB_OR(std::nullopt)
-    return j->report.hasSavedData();
+    return j->report().hasSavedData();
 }
 
 bool PrintEngine::discardSavedData(int job)
 {
     QV_JOB_OR(false)
-    j->report.savedData.clear();
+    j->report().savedData.clear();
     return true;
 }
 
@@ -550,7 +587,7 @@ bool PrintEngine::discardSavedData(int job)
 int PrintEngine::count(int job, int (*counter)(const ReportDefinition &))
 {
     QV_JOB_OR(-1)
-    return counter(j->report);
+    return counter(j->report());
 }
 
 int PrintEngine::sectionCount(int job)
@@ -597,33 +634,33 @@ int PrintEngine::graphCount(int job)
 int PrintEngine::sectionCode(int job, int index)
 {
     QV_JOB_OR(0)
-    if (index < 0 || index >= j->report.sections.size()) {
-        fail(job, IndexOutOfRange, QStringLiteral("No section %1; the report has %2").arg(index).arg(j->report.sections.size()));
+    if (index < 0 || index >= j->report().sections.size()) {
+        fail(job, IndexOutOfRange, QStringLiteral("No section %1; the report has %2").arg(index).arg(j->report().sections.size()));
         return 0;
     }
-    return j->report.sections.at(index).code;
+    return j->report().sections.at(index).code;
 }
 
 std::optional<SectionFormat> PrintEngine::sectionFormat(int job, int code)
 {
     QV_JOB_OR(std::nullopt)
-    const int i = j->report.sectionIndex(code);
+    const int i = j->report().sectionIndex(code);
     if (i < 0) {
         fail(job, NoSuchSection, QStringLiteral("The report has no section %1").arg(code));
         return std::nullopt;
     }
-    return formatOf(j->report.sections.at(i));
+    return formatOf(j->report().sections.at(i));
 }
 
 bool PrintEngine::setSectionFormat(int job, int code, const SectionFormat &format)
 {
     QV_JOB_OR(false)
-    const int i = j->report.sectionIndex(code);
+    const int i = j->report().sectionIndex(code);
     if (i < 0) {
         fail(job, NoSuchSection, QStringLiteral("The report has no section %1").arg(code));
         return false;
     }
-    apply(j->report.sections[i], format);
+    apply(j->report().sections[i], format);
     return true;
 }
 
@@ -639,23 +676,23 @@ int PrintEngine::firstSectionOfArea(const ReportDefinition &report, int code) co
 std::optional<SectionFormat> PrintEngine::areaFormat(int job, int code)
 {
     QV_JOB_OR(std::nullopt)
-    const int i = firstSectionOfArea(j->report, code);
+    const int i = firstSectionOfArea(j->report(), code);
     if (i < 0) {
         fail(job, NoSuchSection, QStringLiteral("The report has no area for section %1").arg(code));
         return std::nullopt;
     }
-    return formatOf(j->report.sections.at(i));
+    return formatOf(j->report().sections.at(i));
 }
 
 bool PrintEngine::setAreaFormat(int job, int code, const SectionFormat &format)
 {
     QV_JOB_OR(false)
-    const int i = firstSectionOfArea(j->report, code);
+    const int i = firstSectionOfArea(j->report(), code);
     if (i < 0) {
         fail(job, NoSuchSection, QStringLiteral("The report has no area for section %1").arg(code));
         return false;
     }
-    apply(j->report.sections[i], format);
+    apply(j->report().sections[i], format);
     return true;
 }
 
@@ -664,11 +701,11 @@ bool PrintEngine::setAreaFormat(int job, int code, const SectionFormat &format)
 std::optional<GroupOptions> PrintEngine::groupOptions(int job, int groupNo)
 {
     QV_JOB_OR(std::nullopt)
-    if (groupNo < 0 || groupNo >= j->report.groups.size()) {
-        fail(job, IndexOutOfRange, QStringLiteral("No group %1; the report has %2").arg(groupNo).arg(j->report.groups.size()));
+    if (groupNo < 0 || groupNo >= j->report().groups.size()) {
+        fail(job, IndexOutOfRange, QStringLiteral("No group %1; the report has %2").arg(groupNo).arg(j->report().groups.size()));
         return std::nullopt;
     }
-    const ReportGroup &g = j->report.groups.at(groupNo);
+    const ReportGroup &g = j->report().groups.at(groupNo);
     GroupOptions o;
     o.condition = g.condition;
     o.field = g.field;
@@ -689,8 +726,8 @@ std::optional<GroupOptions> PrintEngine::groupOptions(int job, int groupNo)
 bool PrintEngine::setGroupOptions(int job, int groupNo, const GroupOptions &o)
 {
     QV_JOB_OR(false)
-    if (groupNo < 0 || groupNo >= j->report.groups.size()) {
-        fail(job, IndexOutOfRange, QStringLiteral("No group %1; the report has %2").arg(groupNo).arg(j->report.groups.size()));
+    if (groupNo < 0 || groupNo >= j->report().groups.size()) {
+        fail(job, IndexOutOfRange, QStringLiteral("No group %1; the report has %2").arg(groupNo).arg(j->report().groups.size()));
         return false;
     }
     const auto tooLong = [](const QString &t) { return t.size() > GroupOptions::maxTextLength; };
@@ -704,7 +741,7 @@ bool PrintEngine::setGroupOptions(int job, int groupNo, const GroupOptions &o)
         fail(job, InvalidValue, QStringLiteral("Group %1: condition, order or N out of range").arg(groupNo));
         return false;
     }
-    ReportGroup &g = j->report.groups[groupNo];
+    ReportGroup &g = j->report().groups[groupNo];
     g.condition = o.condition;
     g.field = o.field;
     g.direction = o.direction;
@@ -726,7 +763,7 @@ bool PrintEngine::setGroupCondition(int job, int code, const QString &field, int
     QV_JOB_OR(false)
     const int area = areaOfCode(code);
     const int groupNo = groupNoOfCode(code);
-    if ((area != int(Area::GroupHeader) && area != int(Area::GroupFooter)) || groupNo >= j->report.groups.size()) {
+    if ((area != int(Area::GroupHeader) && area != int(Area::GroupFooter)) || groupNo >= j->report().groups.size()) {
         fail(job, NoSuchSection, QStringLiteral("The report has no group area for section %1").arg(code));
         return false;
     }
@@ -742,13 +779,13 @@ bool PrintEngine::setGroupCondition(int job, int code, const QString &field, int
 int PrintEngine::sortCount(int job, bool group)
 {
     QV_JOB_OR(-1)
-    return int((group ? j->report.groupSortFields : j->report.sortFields).size());
+    return int((group ? j->report().groupSortFields : j->report().sortFields).size());
 }
 
 std::optional<SortField> PrintEngine::sortAt(int job, int index, bool group)
 {
     QV_JOB_OR(std::nullopt)
-    const QList<SortField> &list = group ? j->report.groupSortFields : j->report.sortFields;
+    const QList<SortField> &list = group ? j->report().groupSortFields : j->report().sortFields;
     if (index < 0 || index >= list.size()) {
         fail(job, IndexOutOfRange, QStringLiteral("No sort field %1; there are %2").arg(index).arg(list.size()));
         return std::nullopt;
@@ -759,7 +796,7 @@ std::optional<SortField> PrintEngine::sortAt(int job, int index, bool group)
 bool PrintEngine::setSortAt(int job, int index, const QString &field, SortDirection direction, bool group)
 {
     QV_JOB_OR(false)
-    QList<SortField> &list = group ? j->report.groupSortFields : j->report.sortFields;
+    QList<SortField> &list = group ? j->report().groupSortFields : j->report().sortFields;
     if (index < 0 || index > list.size()) {
         fail(job, IndexOutOfRange, QStringLiteral("No sort field %1; there are %2").arg(index).arg(list.size()));
         return false;
@@ -779,7 +816,7 @@ bool PrintEngine::setSortAt(int job, int index, const QString &field, SortDirect
 bool PrintEngine::deleteSortAt(int job, int index, bool group)
 {
     QV_JOB_OR(false)
-    QList<SortField> &list = group ? j->report.groupSortFields : j->report.sortFields;
+    QList<SortField> &list = group ? j->report().groupSortFields : j->report().sortFields;
     if (index < 0 || index >= list.size()) {
         fail(job, IndexOutOfRange, QStringLiteral("No sort field %1; there are %2").arg(index).arg(list.size()));
         return false;
@@ -810,11 +847,11 @@ bool PrintEngine::deleteGroupSortField(int job, int index) { return deleteSortAt
 ReportTable *PrintEngine::tableAt(int job, int table)
 {
     QV_JOB_OR(nullptr)
-    if (table < 0 || table >= j->report.tables.size()) {
-        fail(job, IndexOutOfRange, QStringLiteral("No table %1; the report has %2").arg(table).arg(j->report.tables.size()));
+    if (table < 0 || table >= j->report().tables.size()) {
+        fail(job, IndexOutOfRange, QStringLiteral("No table %1; the report has %2").arg(table).arg(j->report().tables.size()));
         return nullptr;
     }
-    return &j->report.tables[table];
+    return &j->report().tables[table];
 }
 
 std::optional<TableLocation> PrintEngine::tableLocation(int job, int table)
@@ -844,7 +881,7 @@ bool PrintEngine::setTableLocation(int job, int table, const TableLocation &loca
         return false;
     }
     if (loc.kind == TableLocation::Kind::SqliteFile) {
-        const QString reportFolder = QFileInfo(find(job)->report.fileName).absolutePath();
+        const QString reportFolder = QFileInfo(find(job)->report().fileName).absolutePath();
         loc.file = QDir::cleanPath(QDir(reportFolder).absoluteFilePath(loc.file));
     }
     if (!loc.query.isEmpty())
@@ -860,7 +897,7 @@ bool PrintEngine::setTableRecord(int job, int table, Record ReportTable::*member
     if (!t)
         return false;
     if (propagate) {
-        for (ReportTable &other : find(job)->report.tables)
+        for (ReportTable &other : find(job)->report().tables)
             other.*member = value;
     }
     t->*member = value;
@@ -908,7 +945,7 @@ bool PrintEngine::testTableConnectivity(int job, int table)
 ReportParameter *PrintEngine::parameterNamed(int job, const QString &name, const QString &reportName)
 {
     QV_JOB_OR(nullptr)
-    for (ReportParameter &p : j->report.parameters)
+    for (ReportParameter &p : j->report().parameters)
         if (p.name.compare(name.trimmed(), Qt::CaseInsensitive) == 0
             && p.reportName.compare(reportName.trimmed(), Qt::CaseInsensitive) == 0)
             return &p;
@@ -951,11 +988,11 @@ QString typeName(TypedValue::Type type)
 std::optional<ParameterFieldInfo> PrintEngine::parameterField(int job, int index)
 {
     QV_JOB_OR(std::nullopt)
-    if (index < 0 || index >= j->report.parameters.size()) {
-        fail(job, IndexOutOfRange, QStringLiteral("No parameter %1; the report has %2").arg(index).arg(j->report.parameters.size()));
+    if (index < 0 || index >= j->report().parameters.size()) {
+        fail(job, IndexOutOfRange, QStringLiteral("No parameter %1; the report has %2").arg(index).arg(j->report().parameters.size()));
         return std::nullopt;
     }
-    return fieldInfoOf(j->report.parameters.at(index));
+    return fieldInfoOf(j->report().parameters.at(index));
 }
 
 std::optional<ParameterFieldInfo> PrintEngine::parameterField(int job, const QString &name, const QString &reportName)
@@ -1191,17 +1228,17 @@ const std::array<int, 13> &GraphOptions::maxima()
 ReportGraph *PrintEngine::graphAt(int job, int code, int position)
 {
     QV_JOB_OR(nullptr)
-    const int i = j->report.sectionIndex(code);
+    const int i = j->report().sectionIndex(code);
     if (i < 0) {
         fail(job, NoSuchSection, QStringLiteral("The report has no section %1").arg(code));
         return nullptr;
     }
-    const QList<int> &graphs = j->report.sections.at(i).graphs;
+    const QList<int> &graphs = j->report().sections.at(i).graphs;
     if (position < 0 || position >= graphs.size()) {
         fail(job, NoSuchGraph, QStringLiteral("Section %1 has no graph %2; it has %3").arg(code).arg(position).arg(graphs.size()));
         return nullptr;
     }
-    return &j->report.graphs[graphs.at(position)];
+    return &j->report().graphs[graphs.at(position)];
 }
 
 bool PrintEngine::graphKind(int job, int kind, const char *what)

@@ -1,12 +1,18 @@
 #pragma once
 
+#include "printengine/api/previewfactory.h"
 #include "printengine/formula/formulaprogram.h"
+#include "printengine/job/printjob.h"
 #include "printengine/model/reportdefinition.h"
 
-#include <QMap>
+#include <QList>
 #include <QString>
 
 #include <array>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 namespace qv::pe {
@@ -110,18 +116,6 @@ struct Version
     int minorNumber = 0;
     //! "major.minor" with the minor number in two digits ("1.05").
     QString text() const;
-};
-
-//! Status of a print job. None for a number that is not an open job.
-enum class JobStatus { None = 0, NotStarted = 1, InProgress = 2, Completed = 3, Failed = 4, Cancelled = 5, Halted = 6 };
-
-//! Progress counters of a job.
-struct JobInfo
-{
-    int recordsRead = 0;
-    int recordsSelected = 0;
-    int recordsPrinted = 0;
-    int pages = 0;
 };
 
 //! Format of a section or an area. Reading fills every member; when writing,
@@ -232,14 +226,20 @@ struct CompiledFormulas
 
 //! The report print engine: a session holding open print jobs.
 //!
-//! Every job is an independent copy of a report file's model; setters change
-//! that copy only and a report file is never written. Calls never throw:
+//! Every job is an independent copy of a report file's model (a PrintJob,
+//! owned by the engine); setters change that copy only and a report file is
+//! never written. Calls never throw:
 //! they fail by returning false, -1 from the counts, 0 from openJob() and
 //! sectionCode(), or an empty optional, and leave a code and a text on the
 //! job (errorCode(), errorText()). Failures of openJob() and of calls made
 //! while the engine is closed are kept on job 0. An unknown job number is a
 //! failure; errorCode() of such a number answers UnknownJob (EngineNotOpen
 //! while the engine is closed).
+//!
+//! The engine is used from the thread that opens it, except jobStatus(),
+//! cancelJob() and jobs(), which any thread may call at any time: a job's
+//! status, counters and cancel are safe across threads, and so is looking a
+//! job up by number while that thread opens and closes jobs.
 class PrintEngine
 {
 public:
@@ -251,7 +251,7 @@ public:
     bool openEngine();
     //! Closes every job and the engine; true also when it was not open.
     bool closeEngine();
-    bool isOpen() const { return m_open; }
+    bool isOpen() const { return m_open.load(); }
     //! The engine's or library's version; nothing while the engine is closed.
     std::optional<Version> versionOf(Component which);
 
@@ -261,12 +261,20 @@ public:
     int openJob(const QString &path);
     //! Closes a job (cancelling it first when not started or running).
     bool closeJob(int job);
-    //! Never fails: None for an unknown job. Fills \a info when given.
+    //! Never fails: None for an unknown job. Fills \a info when given. Any thread.
     JobStatus jobStatus(int job, JobInfo *info = nullptr) const;
-    //! Cancels a job that is not started or running; never a failure to report.
+    //! Cancels a job that is not started or running; never a failure to
+    //! report. Any thread.
     bool cancelJob(int job);
-    //! The numbers of the open jobs, ascending.
-    QList<int> jobs() const { return m_jobs.keys(); }
+    //! The numbers of the open jobs, ascending. Any thread.
+    QList<int> jobs() const;
+
+    // --- Preview
+    //! The windows' way of showing a job on screen; the engine owns it from
+    //! here on. Null takes it away: a job then has no preview (as on the
+    //! command line).
+    void setPreviewFactory(std::unique_ptr<PreviewFactory> factory);
+    PreviewFactory *previewFactory() const { return m_previewFactory.get(); }
 
     // --- Errors (never fail)
     int errorCode(int job) const;
@@ -423,22 +431,17 @@ public:
     static Version version(Component which);
 
 private:
-    struct Job
-    {
-        ReportDefinition report;
-        JobStatus status = JobStatus::NotStarted;
-        JobInfo info;
-        int errorCode = NoError;
-        QString errorText;
-    };
     struct Error
     {
         int code = NoError;
         QString text;
     };
 
-    Job *find(int job);
+    //! The open job \a job, or null; the opening thread's lookup.
+    PrintJob *find(int job);
+    const PrintJob *find(int job) const;
     void missing(int job);
+    void failJobZero(int code, const QString &text);
     void fail(int job, int code, const QString &text);
     int firstSectionOfArea(const ReportDefinition &report, int code) const;
     int sortCount(int job, bool group);
@@ -457,10 +460,14 @@ private:
     bool graphKind(int job, int kind, const char *what);
     bool checkSelection(int job, bool group);
 
-    bool m_open = false;
+    std::atomic<bool> m_open = false;
     int m_nextJob = 1;
-    QMap<int, Job> m_jobs;
+    //! Guards m_jobs against lookups from other threads while the opening
+    //! thread adds or removes a job (its own lookups need no lock), and m_jobZero.
+    mutable std::mutex m_mutex;
+    std::map<int, std::unique_ptr<PrintJob>> m_jobs;
     Error m_jobZero;
+    std::unique_ptr<PreviewFactory> m_previewFactory;
 };
 
 } // namespace qv::pe

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace qv::pe;
 
 namespace {
@@ -90,6 +93,73 @@ TEST_F(PrintEngineTest, JobsOpenCloseAndStatus)
     EXPECT_TRUE(engine.cancelJob(b));
     EXPECT_EQ(engine.jobStatus(b), JobStatus::Cancelled);
     EXPECT_EQ(engine.jobs(), QList<int>{b});
+}
+
+TEST(PrintEngineThreads, StatusAndCancelFromAnotherThreadWhileJobsOpenAndClose)
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "small.rpt", "format: 1\ntitle: Small\n");
+    PrintEngine engine;
+    ASSERT_TRUE(engine.openEngine());
+
+    // A watcher asks the status of and cancels the newest job and the next
+    // number, while this thread opens and closes jobs as fast as it can.
+    std::atomic<int> newest = 0;
+    std::atomic<bool> started = false, done = false;
+    std::atomic<int> unexpected = 0;
+    std::thread watcher([&] {
+        started = true;
+        while (!done.load()) {
+            const int n = newest.load();
+            for (int job : {n, n + 1}) {
+                JobInfo info;
+                const JobStatus status = engine.jobStatus(job, &info);
+                if (status != JobStatus::None && status != JobStatus::NotStarted && status != JobStatus::Cancelled)
+                    ++unexpected;
+                if (info.recordsRead != 0)
+                    ++unexpected;
+                engine.cancelJob(job);
+                if (engine.jobs().size() > 1)
+                    ++unexpected;
+            }
+        }
+    });
+    while (!started.load())
+        std::this_thread::yield();
+    int opened = 0;
+    for (int round = 0; round < 500; ++round) {
+        const int job = engine.openJob(path);
+        if (job <= 0)
+            break;
+        ++opened;
+        newest = job;
+        const JobStatus status = engine.jobStatus(job);
+        EXPECT_TRUE(status == JobStatus::NotStarted || status == JobStatus::Cancelled) << int(status);
+        EXPECT_TRUE(engine.closeJob(job));
+        EXPECT_EQ(engine.jobStatus(job), JobStatus::None);
+    }
+    done = true;
+    watcher.join();
+    EXPECT_EQ(opened, 500) << engine.errorText(0).toStdString();
+    EXPECT_EQ(unexpected.load(), 0);
+    EXPECT_TRUE(engine.jobs().isEmpty());
+    EXPECT_EQ(engine.errorCode(0), NoError) << "cancelling a closed job is no failure to keep";
+}
+
+TEST(PrintEngineSession, ThePreviewComesFromTheWindows)
+{
+    struct Factory : PreviewFactory
+    {
+        bool showPreview(PrintEngine &, int) override { return true; }
+    };
+    PrintEngine engine;
+    EXPECT_EQ(engine.previewFactory(), nullptr) << "no preview unless the windows give one";
+    auto factory = std::make_unique<Factory>();
+    PreviewFactory *given = factory.get();
+    engine.setPreviewFactory(std::move(factory));
+    EXPECT_EQ(engine.previewFactory(), given);
+    engine.setPreviewFactory(nullptr);
+    EXPECT_EQ(engine.previewFactory(), nullptr);
 }
 
 TEST_F(PrintEngineTest, FailedOpenKeepsTheErrorOnJobZero)
