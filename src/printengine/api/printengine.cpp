@@ -730,17 +730,29 @@ bool PrintEngine::setGroupOptions(int job, int groupNo, const GroupOptions &o)
         fail(job, IndexOutOfRange, QStringLiteral("No group %1; the report has %2").arg(groupNo).arg(j->report().groups.size()));
         return false;
     }
-    const auto tooLong = [](const QString &t) { return t.size() > GroupOptions::maxTextLength; };
-    if (o.field.trimmed().isEmpty() || tooLong(o.field) || tooLong(o.orderBy) || tooLong(o.instanceField)
-        || tooLong(o.parentField)) {
-        fail(job, InvalidValue, QStringLiteral("Group %1: the field must be given and texts hold at most %2 characters")
-                                    .arg(groupNo).arg(GroupOptions::maxTextLength));
+    if (o.field.trimmed().isEmpty()) {
+        fail(job, InvalidValue, QStringLiteral("Group %1: the field must be given").arg(groupNo));
         return false;
     }
-    if (o.condition < 0 || o.condition > 7 || o.topN < 0 || int(o.order) < 0 || int(o.order) > 3) {
-        fail(job, InvalidValue, QStringLiteral("Group %1: condition, order or N out of range").arg(groupNo));
+    if (!names::groupOrder.contains(o.order) || !names::sortDirection.contains(o.direction)) {
+        fail(job, InvalidValue, QStringLiteral("Group %1: order %2 or direction %3 is none of the report's")
+                                    .arg(groupNo).arg(int(o.order)).arg(int(o.direction)));
         return false;
     }
+    const struct
+    {
+        const char *key;
+        qint64 value;
+        const Limit &limit;
+    } checks[] = {
+        {"field", o.field.size(), limits::groupText},          {"orderBy", o.orderBy.size(), limits::groupText},
+        {"instanceField", o.instanceField.size(), limits::groupText}, {"parentField", o.parentField.size(), limits::groupText},
+        {"condition", o.condition, limits::groupCondition},    {"topN", o.topN, limits::topN},
+        {"indent", o.indent, limits::groupIndent},
+    };
+    for (const auto &c : checks)
+        if (!within(job, c.limit, c.value, QStringLiteral("Group %1 %2").arg(groupNo).arg(QLatin1String(c.key))))
+            return false;
     ReportGroup &g = j->report().groups[groupNo];
     g.condition = o.condition;
     g.field = o.field;
@@ -803,6 +815,10 @@ bool PrintEngine::setSortAt(int job, int index, const QString &field, SortDirect
     }
     if (field.trimmed().isEmpty()) {
         fail(job, InvalidValue, QStringLiteral("A sort field must name what it sorts on"));
+        return false;
+    }
+    if (!names::sortDirection.contains(direction)) {
+        fail(job, InvalidValue, QStringLiteral("Sort direction %1 is not 0 or 1").arg(int(direction)));
         return false;
     }
     const SortField sort{field.trimmed(), direction};
@@ -1016,10 +1032,12 @@ bool PrintEngine::setParameterValueInfo(int job, const QString &name, const QStr
     ReportParameter *p = parameterNamed(job, name, reportName);
     if (!p)
         return false;
-    if (int(info.kind) < 0 || int(info.kind) > 2 || info.groupNumber < 0) {
-        fail(job, InvalidValue, QStringLiteral("Parameter %1: invalid value kind or group number").arg(p->name));
+    if (!names::parameterKind.contains(info.kind)) {
+        fail(job, InvalidValue, QStringLiteral("Parameter %1: value kind %2 is not 0..2").arg(p->name).arg(int(info.kind)));
         return false;
     }
+    if (!within(job, limits::parameterGroup, info.groupNumber, QStringLiteral("Parameter %1 group").arg(p->name)))
+        return false;
     p->kind = info.kind;
     p->allowsNull = info.allowsNull;
     p->allowsEditing = info.allowsEditing;
@@ -1043,7 +1061,7 @@ bool PrintEngine::setParameterPickList(int job, const QString &name, const QStri
     ReportParameter *p = parameterNamed(job, name, reportName);
     if (!p)
         return false;
-    if (int(options.sort) < 0 || int(options.sort) > 4) {
+    if (!names::pickListSort.contains(options.sort)) {
         fail(job, InvalidValue, QStringLiteral("Parameter %1: pick-list sort %2 is not 0..4").arg(p->name).arg(int(options.sort)));
         return false;
     }
@@ -1221,8 +1239,21 @@ GraphOptions GraphOptions::fromValues(const std::array<int, 13> &v)
 
 const std::array<int, 13> &GraphOptions::maxima()
 {
-    static const std::array<int, 13> m{1, 1, 5, 64, 2, 4, 1, 4, 8, 2, 7, 16, 2};
+    static const std::array<int, 13> m = [] {
+        std::array<int, 13> maxima{};
+        for (std::size_t i = 0; i < maxima.size(); ++i)
+            maxima[i] = int(limits::graphOptions[i].limit.max);
+        return maxima;
+    }();
     return m;
+}
+
+bool PrintEngine::within(int job, const Limit &limit, qint64 value, const QString &where, bool forRun)
+{
+    if (forRun ? limit.holdsForRun(value) : limit.holds(value))
+        return true;
+    fail(job, InvalidValue, QStringLiteral("%1: %2, found %3").arg(where, forRun ? limit.runPhrase() : limit.phrase()).arg(value));
+    return false;
 }
 
 ReportGraph *PrintEngine::graphAt(int job, int code, int position)
@@ -1288,12 +1319,11 @@ bool PrintEngine::setGraphOptions(int job, int code, int position, const GraphOp
     if (!g)
         return false;
     const std::array<int, 13> values = options.values();
-    for (int i = 0; i < 13; ++i)
-        if (values[i] < -1 || values[i] > GraphOptions::maxima()[i]) {
-            fail(job, InvalidValue, QStringLiteral("Graph option %1 is %2; it takes -1 to %3")
-                                        .arg(i).arg(values[i]).arg(GraphOptions::maxima()[i]));
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const limits::GraphOption &option = limits::graphOptions[i];
+        if (!within(job, option.limit, values[i], QStringLiteral("Graph option %1").arg(QLatin1String(option.key)), true))
             return false;
-        }
+    }
     g->options = values;
     return true;
 }
@@ -1310,15 +1340,19 @@ bool PrintEngine::setGraphAxes(int job, int code, int position, const GraphAxisI
     ReportGraph *g = graphAt(job, code, position);
     if (!g)
         return false;
-    const auto gridOk = [](int lines) { return lines >= 0 && lines <= 3; };
-    bool ok = gridOk(axes.groupGridLines);
-    for (const GraphAxis *a : {&axes.y, &axes.y2, &axes.series})
-        ok = ok && gridOk(a->gridLines) && a->numberFormat >= 0 && a->numberFormat <= 7 && a->divisions >= 1
-             && std::isfinite(a->min) && std::isfinite(a->max);
-    if (!ok) {
-        fail(job, InvalidValue, QStringLiteral("Graph axes: grid lines 0 to 3, number formats 0 to 7, "
-                                               "at least one division and finite ranges"));
+    if (!within(job, limits::gridLines, axes.groupGridLines, QStringLiteral("Graph axes groupGridLines")))
         return false;
+    const std::pair<const char *, const GraphAxis *> valueAxes[] = {{"y", &axes.y}, {"y2", &axes.y2}, {"series", &axes.series}};
+    for (const auto &[name, a] : valueAxes) {
+        const QString where = QStringLiteral("Graph axes %1 ").arg(QLatin1String(name));
+        if (!within(job, limits::gridLines, a->gridLines, where + QStringLiteral("gridLines"))
+            || !within(job, limits::numberFormat, a->numberFormat, where + QStringLiteral("numberFormat"))
+            || !within(job, limits::divisions, a->divisions, where + QStringLiteral("divisions")))
+            return false;
+        if (!std::isfinite(a->min) || !std::isfinite(a->max)) {
+            fail(job, InvalidValue, where + QStringLiteral("range: expected a finite minimum and maximum"));
+            return false;
+        }
     }
     g->groupGridLines = axes.groupGridLines;
     g->y = axes.y;
@@ -1340,10 +1374,8 @@ bool PrintEngine::setGraphText(int job, int code, int position, int textType, co
     ReportGraph *g = graphAt(job, code, position);
     if (!g || !graphKind(job, textType, "text"))
         return false;
-    if (text.size() > maxGraphTextLength) {
-        fail(job, InvalidValue, QStringLiteral("A graph text holds at most %1 characters").arg(maxGraphTextLength));
+    if (!within(job, limits::graphText, text.size(), QStringLiteral("Graph text %1 length").arg(textType)))
         return false;
-    }
     g->texts[textType] = text;
     return true;
 }
@@ -1361,14 +1393,20 @@ bool PrintEngine::setGraphFont(int job, int code, int position, int fontType, co
     ReportGraph *g = graphAt(job, code, position);
     if (!g || !graphKind(job, fontType, "font"))
         return false;
-    const auto in = [](int v, int lo, int hi) { return v >= lo && v <= hi; };
-    if (font.face.size() > maxGraphFontFace || !in(font.pointSize, 0, 1638) || !in(font.weight, 0, 1000)
-        || !in(font.colour, 0, 0xFFFFFF) || !in(font.pitch, 0, 255) || !in(font.charset, 0, 255) || font.twips < 0) {
-        fail(job, InvalidValue, QStringLiteral("Graph font: face of at most %1 characters, point size 0 to 1638, "
-                                               "weight 0 to 1000, colour 0 to 0xFFFFFF, pitch and character set 0 to 255, "
-                                               "twips not negative").arg(maxGraphFontFace));
-        return false;
-    }
+    const struct
+    {
+        const char *key;
+        qint64 value;
+        const Limit &limit;
+    } checks[] = {
+        {"face length", font.face.size(), limits::fontFace}, {"size", font.pointSize, limits::fontSize},
+        {"weight", font.weight, limits::fontWeight},         {"colour", font.colour, limits::colour},
+        {"pitch", font.pitch, limits::pitch},                {"charset", font.charset, limits::charset},
+        {"twips", font.twips, limits::twips},
+    };
+    for (const auto &c : checks)
+        if (!within(job, c.limit, c.value, QStringLiteral("Graph font %1").arg(QLatin1String(c.key)), true))
+            return false;
     g->fonts[fontType] = font;
     return true;
 }

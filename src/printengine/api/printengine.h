@@ -4,6 +4,7 @@
 #include "printengine/formula/formulaprogram.h"
 #include "printengine/job/printjob.h"
 #include "printengine/model/reportdefinition.h"
+#include "printengine/model/reportlimits.h"
 
 #include <QList>
 #include <QString>
@@ -130,10 +131,12 @@ struct SectionFormat
     std::optional<bool> suppressBlank = std::nullopt;
 };
 
-//! A group's options (the whole record is read and written at once).
+//! A group's options (the whole record is read and written at once). Their
+//! limits are those of report files (limits::groupText, groupCondition,
+//! topN, groupIndent).
 struct GroupOptions
 {
-    static constexpr int maxTextLength = 511; //!< field, orderBy, instanceField and parentField
+    static constexpr int maxTextLength = int(limits::groupText.max); //!< field, orderBy, instanceField and parentField
 
     int condition = 0;          //!< 0..7, meaning set by the value type of the group's field
     QString field;              //!< "{@GroupBy1}", "{Table.Field}"
@@ -162,8 +165,9 @@ struct GraphTypeInfo
     bool operator==(const GraphTypeInfo &) const = default;
 };
 
-//! A graph's thirteen option values, declared in their record order. -1
-//! (no choice made) is accepted for every value and kept as it is.
+//! A graph's thirteen option values, declared in their record order, each
+//! within its limits::graphOptions. -1 (no choice made) is accepted for every
+//! value and kept as it is, though report files cannot hold it.
 struct GraphOptions
 {
     int blackAndWhite = 0;    //!< 0 colour, 1 black and white
@@ -399,18 +403,18 @@ public:
     // for a position past the section's graphs. Counting a section's graphs
     // probes graphType() at positions 0, 1, ... until it fails; that failure
     // is the expected end of the count, not an error to report.
-    static constexpr int maxGraphTextLength = 2047;
-    static constexpr int maxGraphFontFace = 63;
+    static constexpr int maxGraphTextLength = int(limits::graphText.max);
+    static constexpr int maxGraphFontFace = int(limits::fontFace.max);
 
     std::optional<GraphTypeInfo> graphType(int job, int code, int position);
     //! InvalidValue for a type not in the list or a subtype not of that type.
     bool setGraphType(int job, int code, int position, const GraphTypeInfo &info);
     std::optional<GraphOptions> graphOptions(int job, int code, int position);
-    //! InvalidValue for a value below -1 or above its option's largest value.
+    //! InvalidValue for a value outside its option's limits (-1 is fine).
     bool setGraphOptions(int job, int code, int position, const GraphOptions &options);
     std::optional<GraphAxisInfo> graphAxes(int job, int code, int position);
-    //! InvalidValue for grid lines outside 0..3, a number format outside 0..7,
-    //! manual divisions below 1, or a minimum or maximum that is not finite.
+    //! InvalidValue for grid lines, a number format or divisions outside
+    //! their limits, or a minimum or maximum that is not finite.
     bool setGraphAxes(int job, int code, int position, const GraphAxisInfo &axes);
     //! The text of \a textType (GraphTextType); empty when the graph has none.
     //! InvalidValue for a type outside 0..7.
@@ -419,10 +423,9 @@ public:
     bool setGraphText(int job, int code, int position, int textType, const QString &text);
     //! The font of \a fontType (GraphFontType). InvalidValue for a type outside 0..7.
     std::optional<GraphFont> graphFont(int job, int code, int position, int fontType);
-    //! A record of zeros is accepted (an unset font). InvalidValue for a face
-    //! beyond maxGraphFontFace, a point size outside 0..1638, a weight outside
-    //! 0..1000, a colour outside 0..0xFFFFFF, pitch or character set outside
-    //! 0..255, or negative twips.
+    //! A record of zeros is accepted (an unset font: point size 0). InvalidValue
+    //! for a face, point size, weight, colour, pitch, character set or twips
+    //! outside their limits.
     bool setGraphFont(int job, int code, int position, int fontType, const GraphFont &font);
 
     //! The job's report model (for reading), or null for an unknown job.
@@ -458,6 +461,9 @@ private:
     bool roomForCurrent(int job, const ReportParameter &p);
     ReportGraph *graphAt(int job, int code, int position);
     bool graphKind(int job, int kind, const char *what);
+    //! Whether \a limit holds \a value for a run (its runValue too, with
+    //! \a forRun); else InvalidValue and "\a where: the limit's phrase" on the job.
+    bool within(int job, const Limit &limit, qint64 value, const QString &where, bool forRun = false);
     bool checkSelection(int job, bool group);
 
     std::atomic<bool> m_open = false;

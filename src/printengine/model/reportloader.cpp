@@ -1,5 +1,7 @@
 #include "printengine/model/reportloader.h"
 
+#include "printengine/model/reportlimits.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <exception>
 #include <initializer_list>
+#include <span>
 #include <utility>
 
 namespace qv::pe {
@@ -50,13 +53,6 @@ QString kindName(const YamlNode &node)
     }
 }
 
-template<typename T>
-struct Named
-{
-    const char *name;
-    T value;
-};
-
 //! Names checked once per kind (case-insensitive), remembering where each was first seen.
 class NameSet
 {
@@ -87,17 +83,27 @@ public:
 
 private:
     // Shape checks.
-    void keys(const YamlNode &map, std::initializer_list<const char *> allowed, const QString &where);
+    void keys(const YamlNode &map, std::span<const char *const> allowed, const QString &where);
+    void keys(const YamlNode &map, std::initializer_list<const char *> allowed, const QString &where)
+    {
+        keys(map, std::span(allowed.begin(), allowed.size()), where);
+    }
     YamlNode require(const YamlNode &map, const char *key, const QString &where);
     void expectMap(const YamlNode &node, const QString &where);
     YamlNode list(const YamlNode &node, const QString &where);
     QString text(const YamlNode &node, const QString &where);
     QString name(const YamlNode &node, const QString &where);
     qint64 integer(const YamlNode &node, const QString &where, qint64 min, qint64 max);
+    //! A whole number that \a limit holds.
+    qint64 limited(const YamlNode &node, const QString &where, const Limit &limit);
+    //! A text whose length \a limit holds.
+    QString limitedText(const YamlNode &node, const QString &where, const Limit &limit);
+    //! Refuses \a text (read from \a node) when \a limit does not hold its length.
+    void checkLength(const YamlNode &node, const QString &where, const Limit &limit, const QString &text);
     double number(const YamlNode &node, const QString &where);
     bool boolean(const YamlNode &node, const QString &where);
-    template<typename T>
-    T choice(const YamlNode &node, const QString &where, std::initializer_list<Named<T>> choices);
+    template<typename T, std::size_t N>
+    T choice(const YamlNode &node, const QString &where, const NameTable<T, N> &table);
     QVariant value(const YamlNode &node, FieldType type, const QString &where);
 
     // Parts of the file.
@@ -130,7 +136,7 @@ void Reader::expectMap(const YamlNode &node, const QString &where)
         fail(node, QStringLiteral("%1: expected a mapping of keys, found %2").arg(where, kindName(node)));
 }
 
-void Reader::keys(const YamlNode &map, std::initializer_list<const char *> allowed, const QString &where)
+void Reader::keys(const YamlNode &map, std::span<const char *const> allowed, const QString &where)
 {
     expectMap(map, where);
     QHash<QString, int> seen;
@@ -199,6 +205,28 @@ qint64 Reader::integer(const YamlNode &node, const QString &where, qint64 min, q
     return v;
 }
 
+qint64 Reader::limited(const YamlNode &node, const QString &where, const Limit &limit)
+{
+    bool ok = node.IsScalar();
+    const qint64 v = ok ? QString::fromStdString(node.Scalar()).toLongLong(&ok) : 0;
+    if (!ok || !limit.holds(v))
+        fail(node, QStringLiteral("%1: %2, found %3").arg(where, limit.phrase(), kindName(node)));
+    return v;
+}
+
+void Reader::checkLength(const YamlNode &node, const QString &where, const Limit &limit, const QString &text)
+{
+    if (!limit.holds(text.size()))
+        fail(node, QStringLiteral("%1: %2, found %3").arg(where, limit.phrase()).arg(text.size()));
+}
+
+QString Reader::limitedText(const YamlNode &node, const QString &where, const Limit &limit)
+{
+    const QString t = text(node, where);
+    checkLength(node, where, limit, t);
+    return t;
+}
+
 double Reader::number(const YamlNode &node, const QString &where)
 {
     bool ok = node.IsScalar();
@@ -218,17 +246,14 @@ bool Reader::boolean(const YamlNode &node, const QString &where)
     fail(node, QStringLiteral("%1: expected true or false, found %2").arg(where, kindName(node)));
 }
 
-template<typename T>
-T Reader::choice(const YamlNode &node, const QString &where, std::initializer_list<Named<T>> choices)
+template<typename T, std::size_t N>
+T Reader::choice(const YamlNode &node, const QString &where, const NameTable<T, N> &table)
 {
-    const QString v = node.IsScalar() ? QString::fromStdString(node.Scalar()) : QString();
-    QStringList names;
-    for (const Named<T> &c : choices) {
-        if (v == QLatin1String(c.name))
-            return c.value;
-        names << QString::fromLatin1(c.name);
-    }
-    fail(node, QStringLiteral("%1: expected one of %2, found %3").arg(where, names.join(QStringLiteral(", ")), kindName(node)));
+    if (node.IsScalar())
+        if (const std::optional<T> value = table.value(QString::fromStdString(node.Scalar())))
+            return *value;
+    fail(node, QStringLiteral("%1: expected one of %2, found %3")
+                   .arg(where, table.names().join(QStringLiteral(", ")), kindName(node)));
 }
 
 QVariant Reader::value(const YamlNode &node, FieldType type, const QString &where)
@@ -264,15 +289,6 @@ QVariant Reader::value(const YamlNode &node, FieldType type, const QString &wher
     return {};
 }
 
-const std::initializer_list<Named<FieldType>> fieldTypes = {
-    {"string", FieldType::String},   {"number", FieldType::Number}, {"currency", FieldType::Currency},
-    {"boolean", FieldType::Boolean}, {"date", FieldType::Date},     {"time", FieldType::Time},
-    {"datetime", FieldType::DateTime}, {"memo", FieldType::Memo},
-};
-
-const std::initializer_list<Named<SortDirection>> directions = {
-    {"ascending", SortDirection::Ascending}, {"descending", SortDirection::Descending}};
-
 ReportDefinition Reader::read(const YamlNode &root)
 {
     if (root.IsNull())
@@ -306,12 +322,12 @@ void Reader::readTables(const YamlNode &node)
 {
     if (!node)
         return;
-    NameSet names(QStringLiteral("table"));
+    NameSet seenNames(QStringLiteral("table"));
     for (const YamlNode &t : list(node, QStringLiteral("tables"))) {
         keys(t, {"name", "file", "connection", "table", "query", "logon", "session", "fields"}, QStringLiteral("table"));
         ReportTable table;
         table.name = name(require(t, "name", QStringLiteral("table")), QStringLiteral("table name"));
-        names.add(t["name"], table.name);
+        seenNames.add(t["name"], table.name);
         const QString where = QStringLiteral("table ") + quoted(table.name);
         if (table.name.contains(QLatin1Char('.')) || table.name.contains(QLatin1Char('{')) || table.name.contains(QLatin1Char('}')))
             fail(t["name"], QStringLiteral("%1: expected a name without \".\", \"{\" or \"}\"").arg(where));
@@ -333,7 +349,7 @@ void Reader::readTables(const YamlNode &node)
             if (const YamlNode n = connection["host"])
                 loc.host = text(n, cw + QStringLiteral(" host"));
             if (const YamlNode n = connection["port"])
-                loc.port = int(integer(n, cw + QStringLiteral(" port"), 1, 65535));
+                loc.port = int(limited(n, cw + QStringLiteral(" port"), limits::port));
             loc.database = text(require(connection, "database", cw), cw + QStringLiteral(" database"));
             if (const YamlNode n = connection["user"])
                 loc.user = text(n, cw + QStringLiteral(" user"));
@@ -368,7 +384,7 @@ void Reader::readTables(const YamlNode &node)
             field.name = name(require(f, "name", where + QStringLiteral(" field")), where + QStringLiteral(" field name"));
             fieldNames.add(f["name"], field.name);
             const QString fw = QStringLiteral("field ") + quoted(table.name + QLatin1Char('.') + field.name);
-            field.type = choice(require(f, "type", fw), fw + QStringLiteral(" type"), fieldTypes);
+            field.type = choice(require(f, "type", fw), fw + QStringLiteral(" type"), names::fieldType);
             table.fields << field;
         }
         if (table.fields.isEmpty())
@@ -381,12 +397,12 @@ void Reader::readFormulas(const YamlNode &node)
 {
     if (!node)
         return;
-    NameSet names(QStringLiteral("formula"));
+    NameSet seenNames(QStringLiteral("formula"));
     for (const YamlNode &f : list(node, QStringLiteral("formulas"))) {
         keys(f, {"name", "text"}, QStringLiteral("formula"));
         ReportFormula formula;
         formula.name = name(require(f, "name", QStringLiteral("formula")), QStringLiteral("formula name"));
-        names.add(f["name"], formula.name);
+        seenNames.add(f["name"], formula.name);
         const QString where = QStringLiteral("formula ") + quoted(formula.name);
         const YamlNode t = require(f, "text", where);
         formula.text = t.IsNull() ? QString() : withCrLf(text(t, where + QStringLiteral(" text")));
@@ -448,8 +464,7 @@ void Reader::readLinks(const YamlNode &node)
         if (link.fromTable.compare(link.toTable, Qt::CaseInsensitive) == 0)
             fail(to, QStringLiteral("link: expected two different tables"));
         if (const YamlNode j = l["join"])
-            link.join = choice<TableLink::Join>(j, QStringLiteral("link join"),
-                                                {{"inner", TableLink::Join::Inner}, {"leftOuter", TableLink::Join::LeftOuter}});
+            link.join = choice(j, QStringLiteral("link join"), names::join);
         m_def.links << link;
     }
 }
@@ -458,41 +473,37 @@ void Reader::readGroups(const YamlNode &node)
 {
     if (!node)
         return;
-    NameSet names(QStringLiteral("group"));
+    NameSet seenNames(QStringLiteral("group"));
     for (const YamlNode &g : list(node, QStringLiteral("groups"))) {
         keys(g, {"name", "field", "condition", "direction", "repeatHeader", "keepTogether", "order", "orderBy", "topN",
                  "discardOthers", "hierarchical", "instanceField", "parentField", "indent"},
              QStringLiteral("group"));
-        if (m_def.groups.size() == 25)
-            fail(g, QStringLiteral("group: a report holds at most 25 groups"));
+        if (m_def.groups.size() == limits::maxGroups)
+            fail(g, QStringLiteral("group: a report holds at most %1 groups").arg(limits::maxGroups));
         ReportGroup group;
         group.name = name(require(g, "name", QStringLiteral("group")), QStringLiteral("group name"));
-        names.add(g["name"], group.name);
+        seenNames.add(g["name"], group.name);
         const QString where = QStringLiteral("group ") + quoted(group.name);
         const YamlNode field = require(g, "field", where);
-        group.field = text(field, where + QStringLiteral(" field"));
-        if (group.field.size() > 511)
-            fail(field, QStringLiteral("%1 field: expected at most 511 characters").arg(where));
+        group.field = limitedText(field, where + QStringLiteral(" field"), limits::groupText);
         bracedRef(field, group.field, where + QStringLiteral(" field"));
-        if (const YamlNode n = g["condition"]) group.condition = int(integer(n, where + QStringLiteral(" condition"), 0, 7));
-        if (const YamlNode n = g["direction"]) group.direction = choice(n, where + QStringLiteral(" direction"), directions);
+        if (const YamlNode n = g["condition"]) group.condition = int(limited(n, where + QStringLiteral(" condition"), limits::groupCondition));
+        if (const YamlNode n = g["direction"]) group.direction = choice(n, where + QStringLiteral(" direction"), names::sortDirection);
         if (const YamlNode n = g["repeatHeader"]) group.repeatHeader = boolean(n, where + QStringLiteral(" repeatHeader"));
         if (const YamlNode n = g["keepTogether"]) group.keepTogether = boolean(n, where + QStringLiteral(" keepTogether"));
         if (const YamlNode n = g["order"])
-            group.order = choice<ReportGroup::Order>(n, where + QStringLiteral(" order"),
-                                                     {{"none", ReportGroup::Order::None}, {"sort", ReportGroup::Order::Sort},
-                                                      {"topN", ReportGroup::Order::TopN}, {"bottomN", ReportGroup::Order::BottomN}});
-        if (const YamlNode n = g["orderBy"]) group.orderBy = text(n, where + QStringLiteral(" orderBy"));
-        if (group.orderBy.size() > 511)
-            fail(g["orderBy"], QStringLiteral("%1 orderBy: expected at most 511 characters").arg(where));
+            group.order = choice(n, where + QStringLiteral(" order"), names::groupOrder);
+        if (const YamlNode n = g["orderBy"]) group.orderBy = limitedText(n, where + QStringLiteral(" orderBy"), limits::groupText);
         if (group.order != ReportGroup::Order::None && group.orderBy.isEmpty())
             fail(g, QStringLiteral("%1: missing key \"orderBy\" (the summary that orders the groups)").arg(where));
-        if (const YamlNode n = g["topN"]) group.topN = int(integer(n, where + QStringLiteral(" topN"), 0, 999));
+        if (const YamlNode n = g["topN"]) group.topN = int(limited(n, where + QStringLiteral(" topN"), limits::topN));
         if (const YamlNode n = g["discardOthers"]) group.discardOthers = boolean(n, where + QStringLiteral(" discardOthers"));
         if (const YamlNode n = g["hierarchical"]) group.hierarchical = boolean(n, where + QStringLiteral(" hierarchical"));
-        if (const YamlNode n = g["instanceField"]) group.instanceField = text(n, where + QStringLiteral(" instanceField"));
-        if (const YamlNode n = g["parentField"]) group.parentField = text(n, where + QStringLiteral(" parentField"));
-        if (const YamlNode n = g["indent"]) group.indent = int(integer(n, where + QStringLiteral(" indent"), 0, 10000));
+        if (const YamlNode n = g["instanceField"])
+            group.instanceField = limitedText(n, where + QStringLiteral(" instanceField"), limits::groupText);
+        if (const YamlNode n = g["parentField"])
+            group.parentField = limitedText(n, where + QStringLiteral(" parentField"), limits::groupText);
+        if (const YamlNode n = g["indent"]) group.indent = int(limited(n, where + QStringLiteral(" indent"), limits::groupIndent));
         m_def.groups << group;
     }
 }
@@ -512,7 +523,7 @@ QList<SortField> Reader::readSort(const YamlNode &node, const QString &where, bo
         else if (f.field.trimmed().isEmpty())
             fail(field, QStringLiteral("%1 field: expected a summary").arg(where));
         if (const YamlNode d = s["direction"])
-            f.direction = choice(d, where + QStringLiteral(" direction"), directions);
+            f.direction = choice(d, where + QStringLiteral(" direction"), names::sortDirection);
         fields << f;
     }
     return fields;
@@ -523,26 +534,21 @@ void Reader::readParameters(const YamlNode &node)
     if (!node)
         return;
     using P = ReportParameter;
-    NameSet names(QStringLiteral("parameter"));
+    NameSet seenNames(QStringLiteral("parameter"));
     for (const YamlNode &p : list(node, QStringLiteral("parameters"))) {
         keys(p, {"name", "prompt", "type", "kind", "default", "current", "values", "required", "min", "max", "editMask",
                  "hidden", "allowNull", "allowEditing", "multiple", "group", "exclusiveGroup", "reportName", "pickList"},
              QStringLiteral("parameter"));
         P param;
         param.name = name(require(p, "name", QStringLiteral("parameter")), QStringLiteral("parameter name"));
-        names.add(p["name"], param.name);
+        seenNames.add(p["name"], param.name);
         const QString where = QStringLiteral("parameter ") + quoted(param.name);
         const auto w = [&](const char *key) { return where + QLatin1Char(' ') + QLatin1String(key); };
         if (const YamlNode n = p["prompt"]) {
             param.prompt = withCrLf(text(n, w("prompt")));
-            if (param.prompt.size() > 255)
-                fail(n, QStringLiteral("%1: expected at most 255 characters").arg(w("prompt")));
+            checkLength(n, w("prompt"), limits::prompt, param.prompt);
         }
-        param.type = choice<P::ValueType>(require(p, "type", where), w("type"),
-                                          {{"number", P::ValueType::Number}, {"currency", P::ValueType::Currency},
-                                           {"boolean", P::ValueType::Boolean}, {"date", P::ValueType::Date},
-                                           {"string", P::ValueType::String}, {"datetime", P::ValueType::DateTime},
-                                           {"time", P::ValueType::Time}});
+        param.type = choice(require(p, "type", where), w("type"), names::parameterType);
         static const FieldType asField[] = {FieldType::Number, FieldType::Currency, FieldType::Boolean, FieldType::Date,
                                             FieldType::String, FieldType::DateTime, FieldType::Time};
         const FieldType valueType = asField[int(param.type)];
@@ -552,8 +558,7 @@ void Reader::readParameters(const YamlNode &node)
             return value(n, valueType, vw);
         };
         if (const YamlNode n = p["kind"])
-            param.kind = choice<P::ValueKind>(n, w("kind"), {{"discrete", P::ValueKind::Discrete}, {"range", P::ValueKind::Range},
-                                                             {"discreteAndRange", P::ValueKind::DiscreteAndRange}});
+            param.kind = choice(n, w("kind"), names::parameterKind);
         if (const YamlNode n = p["default"]) param.defaultValue = typedValue(n, w("default"));
         if (const YamlNode n = p["current"]) {
             param.currentValue = typedValue(n, w("current"));
@@ -583,7 +588,7 @@ void Reader::readParameters(const YamlNode &node)
         if (const YamlNode n = p["allowNull"]) param.allowsNull = boolean(n, w("allowNull"));
         if (const YamlNode n = p["allowEditing"]) param.allowsEditing = boolean(n, w("allowEditing"));
         if (const YamlNode n = p["multiple"]) param.allowsMultiple = boolean(n, w("multiple"));
-        if (const YamlNode n = p["group"]) { param.partOfGroup = true; param.groupNumber = int(integer(n, w("group"), 0, 32767)); }
+        if (const YamlNode n = p["group"]) { param.partOfGroup = true; param.groupNumber = int(limited(n, w("group"), limits::parameterGroup)); }
         if (const YamlNode n = p["exclusiveGroup"]) param.mutuallyExclusiveGroup = boolean(n, w("exclusiveGroup"));
         if (const YamlNode n = p["reportName"]) param.reportName = text(n, w("reportName"));
         if (const YamlNode pl = p["pickList"]) {
@@ -591,11 +596,7 @@ void Reader::readParameters(const YamlNode &node)
             if (const YamlNode n = pl["showDescriptionsOnly"]) param.showDescriptionsOnly = boolean(n, w("pickList showDescriptionsOnly"));
             if (const YamlNode n = pl["sortOnDescriptions"]) param.sortOnDescriptions = boolean(n, w("pickList sortOnDescriptions"));
             if (const YamlNode n = pl["sort"])
-                param.pickListSort = choice<P::PickListSort>(
-                    n, w("pickList sort"),
-                    {{"none", P::PickListSort::None}, {"alphaAscending", P::PickListSort::AlphaAscending},
-                     {"alphaDescending", P::PickListSort::AlphaDescending}, {"numericAscending", P::PickListSort::NumericAscending},
-                     {"numericDescending", P::PickListSort::NumericDescending}});
+                param.pickListSort = choice(n, w("pickList sort"), names::pickListSort);
         }
         m_def.parameters << param;
     }
@@ -606,14 +607,14 @@ GraphAxis Reader::readAxis(const YamlNode &node, const QString &where)
     keys(node, {"gridLines", "min", "max", "numberFormat", "autoRange", "divisions", "autoScale"}, where);
     GraphAxis axis;
     if (const YamlNode n = node["gridLines"])
-        axis.gridLines = choice<int>(n, where + QStringLiteral(" gridLines"), {{"none", 0}, {"minor", 1}, {"major", 2}, {"both", 3}});
+        axis.gridLines = choice(n, where + QStringLiteral(" gridLines"), names::gridLines);
     if (const YamlNode n = node["min"]) axis.min = number(n, where + QStringLiteral(" min"));
     if (const YamlNode n = node["max"]) axis.max = number(n, where + QStringLiteral(" max"));
-    if (const YamlNode n = node["numberFormat"]) axis.numberFormat = int(integer(n, where + QStringLiteral(" numberFormat"), 0, 7));
+    if (const YamlNode n = node["numberFormat"]) axis.numberFormat = int(limited(n, where + QStringLiteral(" numberFormat"), limits::numberFormat));
     if (const YamlNode n = node["autoRange"]) axis.autoRange = boolean(n, where + QStringLiteral(" autoRange"));
     if (const YamlNode n = node["divisions"]) {
         axis.manualDivision = true;
-        axis.divisions = int(integer(n, where + QStringLiteral(" divisions"), 1, 1000000));
+        axis.divisions = int(limited(n, where + QStringLiteral(" divisions"), limits::divisions));
     }
     if (const YamlNode n = node["autoScale"]) axis.autoScale = boolean(n, where + QStringLiteral(" autoScale"));
     return axis;
@@ -623,19 +624,15 @@ GraphFont Reader::readFont(const YamlNode &node, const QString &where)
 {
     keys(node, {"face", "size", "bold", "italic", "underline", "strikeOut", "colour", "pitch", "charset"}, where);
     GraphFont font;
-    if (const YamlNode n = node["face"]) {
-        font.face = text(n, where + QStringLiteral(" face"));
-        if (font.face.size() > 63)
-            fail(n, QStringLiteral("%1 face: expected at most 63 characters").arg(where));
-    }
-    if (const YamlNode n = node["size"]) font.pointSize = int(integer(n, where + QStringLiteral(" size"), 1, 1638));
+    if (const YamlNode n = node["face"]) font.face = limitedText(n, where + QStringLiteral(" face"), limits::fontFace);
+    if (const YamlNode n = node["size"]) font.pointSize = int(limited(n, where + QStringLiteral(" size"), limits::fontSize));
     if (const YamlNode n = node["bold"]) font.weight = boolean(n, where + QStringLiteral(" bold")) ? 700 : 400;
     if (const YamlNode n = node["italic"]) font.italic = boolean(n, where + QStringLiteral(" italic"));
     if (const YamlNode n = node["underline"]) font.underline = boolean(n, where + QStringLiteral(" underline"));
     if (const YamlNode n = node["strikeOut"]) font.strikeOut = boolean(n, where + QStringLiteral(" strikeOut"));
-    if (const YamlNode n = node["colour"]) font.colour = int(integer(n, where + QStringLiteral(" colour"), 0, 0xFFFFFF));
-    if (const YamlNode n = node["pitch"]) font.pitch = int(integer(n, where + QStringLiteral(" pitch"), 0, 255));
-    if (const YamlNode n = node["charset"]) font.charset = int(integer(n, where + QStringLiteral(" charset"), 0, 255));
+    if (const YamlNode n = node["colour"]) font.colour = int(limited(n, where + QStringLiteral(" colour"), limits::colour));
+    if (const YamlNode n = node["pitch"]) font.pitch = int(limited(n, where + QStringLiteral(" pitch"), limits::pitch));
+    if (const YamlNode n = node["charset"]) font.charset = int(limited(n, where + QStringLiteral(" charset"), limits::charset));
     return font;
 }
 
@@ -643,9 +640,7 @@ ReportGraph Reader::readGraph(const YamlNode &node, const QString &where)
 {
     keys(node, {"type", "subtype", "options", "axes", "texts", "fonts", "on", "values"}, where);
     ReportGraph graph;
-    graph.type = choice<int>(require(node, "type", where), where + QStringLiteral(" type"),
-                             {{"bar", 0}, {"line", 1}, {"area", 2}, {"pie", 3}, {"doughnut", 4}, {"3dRiser", 5},
-                              {"3dSurface", 6}, {"xyScatter", 345}, {"radar", 8}, {"bubble", 9}, {"stock", 10}});
+    graph.type = choice(require(node, "type", where), where + QStringLiteral(" type"), names::graphType);
     const QList<int> allowed = graphSubtypes(graph.type);
     graph.subtype = allowed.first();
     if (const YamlNode n = node["subtype"]) {
@@ -658,51 +653,40 @@ ReportGraph Reader::readGraph(const YamlNode &node, const QString &where)
         }
     }
     if (const YamlNode o = node["options"]) {
-        struct Option { const char *key; qint64 min, max; bool isBool; };
-        static const Option options[13] = {
-            {"blackAndWhite", 0, 1, true}, {"showLegend", 0, 1, true},     {"legendPosition", -1, 5, false},
-            {"pieSize", -1, 64, false},    {"detachedSlice", -1, 2, false}, {"barSize", -1, 4, false},
-            {"verticalBars", 0, 1, true},  {"markerSize", -1, 4, false},    {"markerShape", -1, 8, false},
-            {"dataPoints", -1, 2, false},  {"dataValueFormat", -1, 7, false}, {"viewingAngle", -1, 16, false},
-            {"legendLayout", -1, 2, false}};
-        keys(o, {"blackAndWhite", "showLegend", "legendPosition", "pieSize", "detachedSlice", "barSize", "verticalBars",
-                 "markerSize", "markerShape", "dataPoints", "dataValueFormat", "viewingAngle", "legendLayout"},
-             where + QStringLiteral(" options"));
-        for (int i = 0; i < 13; ++i) {
-            const YamlNode n = o[options[i].key];
+        std::array<const char *, limits::graphOptions.size()> optionKeys;
+        for (std::size_t i = 0; i < optionKeys.size(); ++i)
+            optionKeys[i] = limits::graphOptions[i].key;
+        keys(o, optionKeys, where + QStringLiteral(" options"));
+        for (std::size_t i = 0; i < optionKeys.size(); ++i) {
+            const limits::GraphOption &option = limits::graphOptions[i];
+            const YamlNode n = o[option.key];
             if (!n)
                 continue;
-            const QString ow = where + QStringLiteral(" options ") + QLatin1String(options[i].key);
-            graph.options[i] = options[i].isBool ? int(boolean(n, ow)) : int(integer(n, ow, options[i].min, options[i].max));
+            const QString ow = where + QStringLiteral(" options ") + QLatin1String(option.key);
+            graph.options[i] = option.isBool ? int(boolean(n, ow)) : int(limited(n, ow, option.limit));
         }
     }
     if (const YamlNode a = node["axes"]) {
         const QString aw = where + QStringLiteral(" axes");
         keys(a, {"groupGridLines", "y", "y2", "series"}, aw);
         if (const YamlNode n = a["groupGridLines"])
-            graph.groupGridLines = choice<int>(n, aw + QStringLiteral(" groupGridLines"), {{"none", 0}, {"minor", 1}, {"major", 2}, {"both", 3}});
+            graph.groupGridLines = choice(n, aw + QStringLiteral(" groupGridLines"), names::gridLines);
         if (const YamlNode n = a["y"]) graph.y = readAxis(n, aw + QStringLiteral(" y"));
         if (const YamlNode n = a["y2"]) graph.y2 = readAxis(n, aw + QStringLiteral(" y2"));
         if (const YamlNode n = a["series"]) graph.series = readAxis(n, aw + QStringLiteral(" series"));
     }
     if (const YamlNode t = node["texts"]) {
-        static const char *const textKeys[8] = {"title", "subtitle", "footnote", "seriesTitle", "groupsTitle", "xAxisTitle", "yAxisTitle", "zAxisTitle"};
-        keys(t, {"title", "subtitle", "footnote", "seriesTitle", "groupsTitle", "xAxisTitle", "yAxisTitle", "zAxisTitle"},
-             where + QStringLiteral(" texts"));
-        for (int i = 0; i < 8; ++i)
-            if (const YamlNode n = t[textKeys[i]]) {
-                graph.texts[i] = text(n, where + QStringLiteral(" texts ") + QLatin1String(textKeys[i]));
-                if (graph.texts[i].size() > 2047)
-                    fail(n, QStringLiteral("%1 texts: expected at most 2047 characters").arg(where));
-            }
+        keys(t, names::graphTextKeys, where + QStringLiteral(" texts"));
+        for (std::size_t i = 0; i < names::graphTextKeys.size(); ++i)
+            if (const YamlNode n = t[names::graphTextKeys[i]])
+                graph.texts[i] = limitedText(n, where + QStringLiteral(" texts ") + QLatin1String(names::graphTextKeys[i]),
+                                             limits::graphText);
     }
     if (const YamlNode f = node["fonts"]) {
-        static const char *const fontKeys[8] = {"title", "subtitle", "footnote", "groupsTitle", "dataTitle", "legend", "groupLabels", "dataLabels"};
-        keys(f, {"title", "subtitle", "footnote", "groupsTitle", "dataTitle", "legend", "groupLabels", "dataLabels"},
-             where + QStringLiteral(" fonts"));
-        for (int i = 0; i < 8; ++i)
-            if (const YamlNode n = f[fontKeys[i]])
-                graph.fonts[i] = readFont(n, where + QStringLiteral(" fonts ") + QLatin1String(fontKeys[i]));
+        keys(f, names::graphFontKeys, where + QStringLiteral(" fonts"));
+        for (std::size_t i = 0; i < names::graphFontKeys.size(); ++i)
+            if (const YamlNode n = f[names::graphFontKeys[i]])
+                graph.fonts[i] = readFont(n, where + QStringLiteral(" fonts ") + QLatin1String(names::graphFontKeys[i]));
     }
     if (const YamlNode n = node["on"]) {
         graph.on = text(n, where + QStringLiteral(" on"));
@@ -722,9 +706,7 @@ ReportObject Reader::readObject(const YamlNode &node, const QString &where, QLis
          where);
     O object;
     const YamlNode typeNode = require(node, "type", where);
-    object.kind = choice<O::Kind>(typeNode, where + QStringLiteral(" type"),
-                                  {{"text", O::Kind::Text}, {"field", O::Kind::Field}, {"formula", O::Kind::Formula},
-                                   {"summary", O::Kind::Summary}, {"special", O::Kind::Special}, {"graph", O::Kind::Graph}});
+    object.kind = choice(typeNode, where + QStringLiteral(" type"), names::objectKind);
     QString ow = where;
     if (const YamlNode n = node["name"]) {
         object.name = name(n, where + QStringLiteral(" name"));
@@ -737,8 +719,7 @@ ReportObject Reader::readObject(const YamlNode &node, const QString &where, QLis
     if (object.rect.width < 0 || object.rect.height < 0)
         fail(node, QStringLiteral("%1: expected a width and height not below 0").arg(ow));
     if (const YamlNode n = node["align"])
-        object.align = choice<O::Align>(n, ow + QStringLiteral(" align"),
-                                        {{"left", O::Align::Left}, {"center", O::Align::Center}, {"right", O::Align::Right}});
+        object.align = choice(n, ow + QStringLiteral(" align"), names::align);
     if (const YamlNode n = node["format"]) object.format = text(n, ow + QStringLiteral(" format"));
 
     // Which keys go with which type.
@@ -771,12 +752,7 @@ ReportObject Reader::readObject(const YamlNode &node, const QString &where, QLis
         break;
     case O::Kind::Summary:
         only({"function", "field", "formula", "group"}, {"function"});
-        object.function = choice<SummaryFunction>(
-            node["function"], ow + QStringLiteral(" function"),
-            {{"sum", SummaryFunction::Sum}, {"count", SummaryFunction::Count}, {"distinctCount", SummaryFunction::DistinctCount},
-             {"average", SummaryFunction::Average}, {"minimum", SummaryFunction::Minimum}, {"maximum", SummaryFunction::Maximum},
-             {"variance", SummaryFunction::Variance}, {"populationVariance", SummaryFunction::PopulationVariance},
-             {"stdDev", SummaryFunction::StdDev}, {"populationStdDev", SummaryFunction::PopulationStdDev}});
+        object.function = choice(node["function"], ow + QStringLiteral(" function"), names::summaryFunction);
         if (bool(node["field"]) == bool(node["formula"]))
             fail(node, QStringLiteral("%1: expected exactly one of the keys \"field\" and \"formula\"").arg(ow));
         if (node["field"])
@@ -794,12 +770,7 @@ ReportObject Reader::readObject(const YamlNode &node, const QString &where, QLis
         break;
     case O::Kind::Special:
         only({"special"}, {"special"});
-        object.special = choice<SpecialField>(
-            node["special"], ow + QStringLiteral(" special"),
-            {{"pageNumber", SpecialField::PageNumber}, {"totalPages", SpecialField::TotalPages},
-             {"pageNOfM", SpecialField::PageNOfM}, {"printDate", SpecialField::PrintDate},
-             {"printTime", SpecialField::PrintTime}, {"recordNumber", SpecialField::RecordNumber},
-             {"groupNumber", SpecialField::GroupNumber}, {"reportTitle", SpecialField::ReportTitle}});
+        object.special = choice(node["special"], ow + QStringLiteral(" special"), names::specialField);
         break;
     case O::Kind::Graph: {
         only({"graph"}, {"graph"});
@@ -929,14 +900,14 @@ void Reader::readSavedData(const YamlNode &node)
 {
     if (!node)
         return;
-    NameSet names(QStringLiteral("saved data table"));
+    NameSet seenNames(QStringLiteral("saved data table"));
     for (const YamlNode &d : list(node, QStringLiteral("savedData"))) {
         keys(d, {"table", "rows"}, QStringLiteral("savedData"));
         SavedTableData data;
         const YamlNode tableNode = require(d, "table", QStringLiteral("savedData"));
         data.table = text(tableNode, QStringLiteral("savedData table"));
         const ReportTable &table = m_def.tables.at(tableRef(tableNode, data.table, QStringLiteral("savedData table")));
-        names.add(tableNode, data.table);
+        seenNames.add(tableNode, data.table);
         const QString where = QStringLiteral("saved data of table ") + quoted(table.name);
         for (const YamlNode &row : list(require(d, "rows", where), where + QStringLiteral(" rows"))) {
             if (!row.IsSequence() || row.size() != std::size_t(table.fields.size()))

@@ -205,7 +205,7 @@ TEST(ReportLoader, BrokenFilesAreRefusedWithPlace)
         {"no table or query", "format: 1\ntables:\n  - {name: T, file: a, fields: [{name: A, type: number}]}\n", 3, 5,
          "expected exactly one of the keys \"table\" and \"query\""},
         {"port", "format: 1\ntables:\n  - {name: T, connection: {driver: QPSQL, database: d, port: 99999}, table: t, fields: []}\n",
-         3, 62, "table \"T\" connection port: expected a whole number from 1 to 65535"},
+         3, 62, "table \"T\" connection port: a port takes whole numbers from 1 to 65535"},
         {"link to unknown table", m + "links:\n  - {from: T.A, to: U.A}\n", 13, 21,
          "link to: unknown table \"U\"; expected one of the report's tables"},
         {"link to unknown field", m + "links:\n  - {from: T.B, to: T.A}\n", 13, 12, "link from: table \"T\" has no field \"B\""},
