@@ -1,6 +1,7 @@
 #include "printengine/api/printengine.h"
 
 #include "printengine/job/connectionfactory.h"
+#include "printengine/model/lineends.h"
 #include "printengine/model/reportloader.h"
 
 #include <QDir>
@@ -16,17 +17,6 @@ namespace {
 constexpr Version engineVersion{1, 0};
 constexpr Version libraryVersion{1, 0};
 constexpr int maxJobNumber = 32767; // job numbers are 16-bit
-
-//! "Name" from "Name", "@Name" or "{@Name}".
-QString formulaName(const QString &name)
-{
-    QString n = name.trimmed();
-    if (n.startsWith(QLatin1String("{@")) && n.endsWith(QLatin1Char('}')))
-        return n.mid(2, n.size() - 3).trimmed();
-    if (n.startsWith(QLatin1Char('@')))
-        return n.mid(1).trimmed();
-    return n;
-}
 
 //! The key that tells areas apart: area type, and the group number in group areas.
 int areaKey(int code)
@@ -423,7 +413,7 @@ std::optional<QString> PrintEngine::formula(int job, const QString &name)
         fail(job, FormulaNotFound, QStringLiteral("The formula %1 does not exist").arg(name));
         return std::nullopt;
     }
-    return withCrLf(f->text);
+    return toCrLf(f->text, TrailingLineEnds::Drop);
 }
 
 bool PrintEngine::setFormula(int job, const QString &name, const QString &text)
@@ -434,33 +424,33 @@ bool PrintEngine::setFormula(int job, const QString &name, const QString &text)
         fail(job, FormulaNotFound, QStringLiteral("The formula %1 does not exist").arg(name));
         return false;
     }
-    j->report().formulas[i].text = withCrLf(text);
+    j->report().formulas[i].text = toCrLf(text, TrailingLineEnds::Drop);
     return true;
 }
 
 std::optional<QString> PrintEngine::selectionFormula(int job)
 {
     QV_JOB_OR(std::nullopt)
-    return withCrLf(j->report().recordSelection);
+    return toCrLf(j->report().recordSelection, TrailingLineEnds::Drop);
 }
 
 bool PrintEngine::setSelectionFormula(int job, const QString &text)
 {
     QV_JOB_OR(false)
-    j->report().recordSelection = withCrLf(text);
+    j->report().recordSelection = toCrLf(text, TrailingLineEnds::Drop);
     return true;
 }
 
 std::optional<QString> PrintEngine::groupSelectionFormula(int job)
 {
     QV_JOB_OR(std::nullopt)
-    return withCrLf(j->report().groupSelection);
+    return toCrLf(j->report().groupSelection, TrailingLineEnds::Drop);
 }
 
 bool PrintEngine::setGroupSelectionFormula(int job, const QString &text)
 {
     QV_JOB_OR(false)
-    j->report().groupSelection = withCrLf(text);
+    j->report().groupSelection = toCrLf(text, TrailingLineEnds::Drop);
     return true;
 }
 
@@ -513,9 +503,8 @@ std::unique_ptr<CompiledFormulas> PrintEngine::compileFormulas(int job)
     // initialization formula's INI text) are compiled only when referred to.
     QStringList used;
     const auto addReference = [&](const QString &text) {
-        const QString t = text.trimmed();
-        if (t.startsWith(QLatin1String("{@")) && t.endsWith(QLatin1Char('}')))
-            used.append(formulaName(t));
+        if (formulaReferenceName(text.trimmed()))
+            used.append(formulaName(text));
     };
     for (const ReportSection &section : j->report().sections)
         for (const ReportObject &o : section.objects)
@@ -901,7 +890,7 @@ bool PrintEngine::setTableLocation(int job, int table, const TableLocation &loca
         loc.file = QDir::cleanPath(QDir(reportFolder).absoluteFilePath(loc.file));
     }
     if (!loc.query.isEmpty())
-        loc.query = withCrLf(loc.query);
+        loc.query = toCrLf(loc.query, TrailingLineEnds::Drop);
     t->location = loc;
     return true;
 }

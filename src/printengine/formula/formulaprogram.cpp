@@ -51,11 +51,7 @@ QString FormulaProgram::errorText() const
 
 int FormulaProgram::compileFormula(const QString &name)
 {
-    QString n = name.trimmed();
-    if (n.startsWith(QLatin1String("{@")) && n.endsWith(QLatin1Char('}')))
-        n = n.mid(2, n.size() - 3).trimmed();
-    else if (n.startsWith(QLatin1Char('@')))
-        n = n.mid(1).trimmed();
+    const QString n = formulaName(name);
     const int index = m_report.formulaIndex(n);
     if (index < 0) {
         m_error = FormulaError{FormulaUnknownName, -1, 0, QStringLiteral("The formula @%1 does not exist.").arg(n), {}};

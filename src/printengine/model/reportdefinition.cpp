@@ -33,6 +33,23 @@ QList<int> graphSubtypes(int type)
     }
 }
 
+std::optional<QString> formulaReferenceName(const QString &text)
+{
+    if (!text.startsWith(QLatin1String("{@")) || !text.endsWith(QLatin1Char('}')))
+        return std::nullopt;
+    return text.mid(2, text.size() - 3);
+}
+
+QString formulaName(const QString &name)
+{
+    const QString n = name.trimmed();
+    if (const std::optional<QString> inner = formulaReferenceName(n))
+        return inner->trimmed();
+    if (n.startsWith(QLatin1Char('@')))
+        return n.mid(1).trimmed();
+    return n;
+}
+
 QString TableLocation::text() const
 {
     if (kind == Kind::SqliteFile)

@@ -79,6 +79,13 @@ struct ReportFormula
     QString text;
 };
 
+//! The name a formula reference "{@Name}" names, as written between "{@" and
+//! "}"; nothing when \a text is not a formula reference.
+std::optional<QString> formulaReferenceName(const QString &text);
+//! A formula's name given as "Name", "@Name" or "{@Name}", without the
+//! spaces around it or around the name: "Name".
+QString formulaName(const QString &name);
+
 //! Sort and order directions: 1 ascending, 0 descending.
 enum class SortDirection { Descending = 0, Ascending = 1 };
 

@@ -1,5 +1,6 @@
 #include "printengine/model/reportloader.h"
 
+#include "printengine/model/lineends.h"
 #include "printengine/model/reportlimits.h"
 
 #include <QDir>
@@ -301,14 +302,14 @@ ReportDefinition Reader::read(const YamlNode &root)
     if (const YamlNode n = root["title"])
         m_def.title = text(n, QStringLiteral("title"));
     if (const YamlNode n = root["description"])
-        m_def.description = withCrLf(text(n, QStringLiteral("description")));
+        m_def.description = toCrLf(text(n, QStringLiteral("description")), TrailingLineEnds::Drop);
     readTables(root["tables"]);
     readFormulas(root["formulas"]);
     readLinks(root["links"]);
     if (const YamlNode n = root["recordSelection"])
-        m_def.recordSelection = withCrLf(text(n, QStringLiteral("recordSelection")));
+        m_def.recordSelection = toCrLf(text(n, QStringLiteral("recordSelection")), TrailingLineEnds::Drop);
     if (const YamlNode n = root["groupSelection"])
-        m_def.groupSelection = withCrLf(text(n, QStringLiteral("groupSelection")));
+        m_def.groupSelection = toCrLf(text(n, QStringLiteral("groupSelection")), TrailingLineEnds::Drop);
     readGroups(root["groups"]);
     m_def.sortFields = readSort(root["sort"], QStringLiteral("sort"), true);
     m_def.groupSortFields = readSort(root["groupSort"], QStringLiteral("groupSort"), false);
@@ -362,7 +363,7 @@ void Reader::readTables(const YamlNode &node)
         if (tableName)
             loc.table = name(tableName, where + QStringLiteral(" table"));
         else
-            loc.query = withCrLf(text(query, where + QStringLiteral(" query")));
+            loc.query = toCrLf(text(query, where + QStringLiteral(" query")), TrailingLineEnds::Drop);
         if (const YamlNode n = t["logon"]) {
             const QString lw = where + QStringLiteral(" logon");
             keys(n, {"server", "database", "user", "password"}, lw);
@@ -405,7 +406,7 @@ void Reader::readFormulas(const YamlNode &node)
         seenNames.add(f["name"], formula.name);
         const QString where = QStringLiteral("formula ") + quoted(formula.name);
         const YamlNode t = require(f, "text", where);
-        formula.text = t.IsNull() ? QString() : withCrLf(text(t, where + QStringLiteral(" text")));
+        formula.text = t.IsNull() ? QString() : toCrLf(text(t, where + QStringLiteral(" text")), TrailingLineEnds::Drop);
         m_def.formulas << formula;
     }
 }
@@ -438,8 +439,8 @@ void Reader::formulaRef(const YamlNode &node, const QString &name, const QString
 
 void Reader::bracedRef(const YamlNode &node, const QString &ref, const QString &where)
 {
-    if (ref.size() > 3 && ref.startsWith(QLatin1String("{@")) && ref.endsWith(QLatin1Char('}'))) {
-        formulaRef(node, ref.mid(2, ref.size() - 3), where);
+    if (const std::optional<QString> name = formulaReferenceName(ref); name && !name->isEmpty()) {
+        formulaRef(node, *name, where);
         return;
     }
     if (ref.size() > 2 && ref.startsWith(QLatin1Char('{')) && ref.endsWith(QLatin1Char('}'))) {
@@ -545,7 +546,7 @@ void Reader::readParameters(const YamlNode &node)
         const QString where = QStringLiteral("parameter ") + quoted(param.name);
         const auto w = [&](const char *key) { return where + QLatin1Char(' ') + QLatin1String(key); };
         if (const YamlNode n = p["prompt"]) {
-            param.prompt = withCrLf(text(n, w("prompt")));
+            param.prompt = toCrLf(text(n, w("prompt")), TrailingLineEnds::Drop);
             checkLength(n, w("prompt"), limits::prompt, param.prompt);
         }
         param.type = choice(require(p, "type", where), w("type"), names::parameterType);
@@ -738,7 +739,7 @@ ReportObject Reader::readObject(const YamlNode &node, const QString &where, QLis
     switch (object.kind) {
     case O::Kind::Text:
         only({"text"}, {"text"});
-        object.text = withCrLf(text(node["text"], ow + QStringLiteral(" text")));
+        object.text = toCrLf(text(node["text"], ow + QStringLiteral(" text")), TrailingLineEnds::Drop);
         break;
     case O::Kind::Field:
         only({"field"}, {"field"});
@@ -993,17 +994,6 @@ QString LoadError::text() const
     if (line <= 0)
         return QStringLiteral("%1: %2").arg(file, message);
     return QStringLiteral("%1:%2:%3: %4").arg(file).arg(line).arg(column).arg(message);
-}
-
-QString withCrLf(const QString &text)
-{
-    QString t = text;
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    while (t.endsWith(QLatin1Char('\n')))
-        t.chop(1);
-    t.replace(QLatin1String("\n"), QLatin1String("\r\n"));
-    return t;
 }
 
 std::optional<ReportDefinition> loadReport(const QString &path, LoadError *error)

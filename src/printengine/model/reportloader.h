@@ -34,7 +34,4 @@ std::optional<ReportDefinition> loadReportData(const QByteArray &data, const QSt
 std::optional<ReportDefinition> loadReportText(const QString &yaml, const QString &fileName,
                                                LoadError *error = nullptr);
 
-//! \a text with CR LF line ends (CR, LF or CR LF in, trailing line ends dropped).
-QString withCrLf(const QString &text);
-
 } // namespace qv::pe

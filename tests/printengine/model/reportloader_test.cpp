@@ -1,3 +1,4 @@
+#include "printengine/model/lineends.h"
 #include "printengine/model/reportloader.h"
 
 #include <QDir>
@@ -167,7 +168,7 @@ TEST(ReportLoader, LineEndsAndSavedData)
     EXPECT_EQ(r->savedData[0].rows[0], (QList<QVariant>{1.0, QDate(2024, 2, 29), true}));
     EXPECT_FALSE(r->savedData[0].rows[1][1].isValid());
     EXPECT_TRUE(r->hasSavedData());
-    EXPECT_EQ(withCrLf(QStringLiteral("x\ry\r\nz\n\n")), QStringLiteral("x\r\ny\r\nz"));
+    EXPECT_EQ(toCrLf(QStringLiteral("x\ry\r\nz\n\n"), TrailingLineEnds::Drop), QStringLiteral("x\r\ny\r\nz"));
 }
 
 TEST(ReportLoader, BrokenFilesAreRefusedWithPlace)
