@@ -3,6 +3,7 @@
 
 #include "printengine/api/printengine.h"
 #include "printengine/formula/formulasql.h"
+#include "printengine/reportfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +12,13 @@ using namespace qv::pe::test;
 
 namespace {
 
-const QString sales = QStringLiteral(QV_SAMPLES_DIR) + QStringLiteral("/reports/sales-by-region.rpt");
-
 class FormulaChecks : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(engine.openEngine());
-        job = engine.openJob(sales);
+        job = engine.openJob(qv::test::salesReport());
         ASSERT_GT(job, 0) << engine.errorText(0).toStdString();
     }
     PrintEngine engine;

@@ -1,10 +1,10 @@
 #include "printengine/job/connectionfactory.h"
 #include "printengine/api/printengine.h"
+#include "printengine/reportfixture.h"
 
 #include "support/testsupport.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -15,9 +15,8 @@ using Type = TypedValue::Type;
 
 namespace {
 
-const QString samples = QStringLiteral(QV_SAMPLES_DIR);
-const QString sales = samples + QStringLiteral("/reports/sales-by-region.rpt");
-const QString customers = samples + QStringLiteral("/reports/customer-list.rpt");
+using qv::test::customerReport;
+using qv::test::salesReport;
 
 //! A scratch folder holding db/shop.sqlite (table items, view cheap) and a report
 //! with tables by relative path, by absolute path, by query and by connection.
@@ -136,14 +135,31 @@ TEST_F(DataTest, ConnectivityOfSqliteTables)
         EXPECT_FALSE(name.startsWith(QStringLiteral("qv.pe."))) << name.toStdString();
 }
 
-TEST_F(DataTest, ConnectivityOfUnreachableServerFailsQuickly)
+TEST_F(DataTest, ConnectivityOfUnreachableServerIsBoundedAndFails)
 {
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
         GTEST_SKIP() << "no QPSQL driver";
-    QElapsedTimer timer;
-    timer.start();
+    // A server that does not answer cannot hold the caller up: a PostgreSQL
+    // connection is made with a connect timeout, unless the table's options
+    // name one of their own.
+    ReportTable table = engine.report(job)->tables.at(3);
+    {
+        TableConnection connection(table);
+        EXPECT_FALSE(connection.isOpen());
+        EXPECT_EQ(connection.database().connectOptions(), QStringLiteral("connect_timeout=5"));
+    }
+    table.location.options = QStringLiteral("sslmode=disable;connect_timeout=2");
+    {
+        TableConnection connection(table, 7);
+        EXPECT_EQ(connection.database().connectOptions(), QStringLiteral("sslmode=disable;connect_timeout=2"));
+    }
+    table.location.options = QStringLiteral("sslmode=disable");
+    {
+        TableConnection connection(table, 7);
+        EXPECT_EQ(connection.database().connectOptions(), QStringLiteral("sslmode=disable;connect_timeout=7"));
+    }
+
     EXPECT_FALSE(engine.testTableConnectivity(job, 3));
-    EXPECT_LT(timer.elapsed(), 10000);
     EXPECT_EQ(engine.errorCode(job), DatabaseError);
     EXPECT_FALSE(engine.errorText(job).trimmed().isEmpty());
     EXPECT_TRUE(engine.errorText(job).contains(QStringLiteral("127.0.0.1")))
@@ -200,7 +216,7 @@ TEST(ParameterValues, TextFormsBothWays)
 
 TEST_F(DataTest, ParameterFieldAndOptions)
 {
-    const int c = engine.openJob(customers);
+    const int c = engine.openJob(customerReport());
     ASSERT_GT(c, 0);
     ASSERT_EQ(engine.parameterCount(c), 1);
     const auto byIndex = engine.parameterField(c, 0);
@@ -241,7 +257,7 @@ TEST_F(DataTest, ParameterFieldAndOptions)
 
 TEST_F(DataTest, ParameterDefaultValues)
 {
-    const int c = engine.openJob(customers);
+    const int c = engine.openJob(customerReport());
     const QString region = QStringLiteral("Region");
     ASSERT_EQ(engine.parameterDefaultValueCount(c, region), 4);
     EXPECT_EQ(engine.parameterDefaultValue(c, region, {}, 1), (TypedValue{Type::String, QStringLiteral("South")}));
@@ -257,7 +273,7 @@ TEST_F(DataTest, ParameterDefaultValues)
     EXPECT_EQ(engine.parameterDefaultValue(c, region, {}, 0)->value, QVariant(QStringLiteral("South")));
     EXPECT_FALSE(engine.deleteParameterDefaultValue(c, region, {}, 4));
 
-    const int s = engine.openJob(sales);
+    const int s = engine.openJob(salesReport());
     const QString from = QStringLiteral("From Date");
     EXPECT_EQ(engine.parameterDefaultValue(s, from, {}, 1), (TypedValue{Type::Date, QDate(2024, 7, 1)}));
     EXPECT_EQ(engine.parameterDefaultValue(s, from, {}, 1)->text(), QStringLiteral("2024,07,01"));
@@ -269,7 +285,7 @@ TEST_F(DataTest, ParameterDefaultValues)
 
 TEST_F(DataTest, ParameterCurrentValuesAndRanges)
 {
-    const int s = engine.openJob(sales);
+    const int s = engine.openJob(salesReport());
     const QString from = QStringLiteral("From Date");
     auto param = [&] { return engine.report(s)->parameters.at(0); };
 

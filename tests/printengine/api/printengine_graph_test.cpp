@@ -1,4 +1,5 @@
 #include "printengine/api/printengine.h"
+#include "printengine/reportfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +7,7 @@ using namespace qv::pe;
 
 namespace {
 
-const QString sales = QStringLiteral(QV_SAMPLES_DIR "/reports/sales-by-region.rpt");
-constexpr int footer = 8025; // the section holding the sample's one bar graph
+constexpr int footer = 8025; // the section holding the sales report's one bar graph
 
 class GraphTest : public ::testing::Test
 {
@@ -15,8 +15,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(engine.openEngine());
-        job = engine.openJob(sales);
-        other = engine.openJob(sales);
+        job = engine.openJob(qv::test::salesReport());
+        other = engine.openJob(qv::test::salesReport());
         ASSERT_GT(job, 0);
         ASSERT_GT(other, 0);
     }

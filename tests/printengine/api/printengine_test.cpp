@@ -1,5 +1,6 @@
 #include "printengine/api/printengine.h"
 #include "printengine/model/reportloader.h"
+#include "printengine/reportfixture.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -14,9 +15,8 @@ using namespace qv::pe;
 
 namespace {
 
-const QString samples = QStringLiteral(QV_SAMPLES_DIR);
-const QString sales = samples + QStringLiteral("/reports/sales-by-region.rpt");
-const QString customers = samples + QStringLiteral("/reports/customer-list.rpt");
+using qv::test::customerReport;
+using qv::test::salesReport;
 
 QByteArray fileHash(const QString &path)
 {
@@ -48,7 +48,7 @@ TEST(PrintEngineSession, OpenCloseAndVersions)
     PrintEngine engine;
     EXPECT_FALSE(engine.versionOf(Component::Engine));
     EXPECT_EQ(engine.errorCode(0), EngineNotOpen);
-    EXPECT_EQ(engine.openJob(sales), 0);
+    EXPECT_EQ(engine.openJob(salesReport()), 0);
     EXPECT_EQ(engine.errorCode(0), EngineNotOpen);
 
     EXPECT_TRUE(engine.openEngine());
@@ -60,7 +60,7 @@ TEST(PrintEngineSession, OpenCloseAndVersions)
     EXPECT_EQ((Version{1, 5}).text(), QStringLiteral("1.05"));
     EXPECT_EQ((Version{2, 10}).text(), QStringLiteral("2.10"));
 
-    const int job = engine.openJob(sales);
+    const int job = engine.openJob(salesReport());
     ASSERT_GT(job, 0);
     EXPECT_TRUE(engine.closeEngine()); // closes the jobs too
     EXPECT_TRUE(engine.closeEngine());
@@ -71,8 +71,8 @@ TEST(PrintEngineSession, OpenCloseAndVersions)
 
 TEST_F(PrintEngineTest, JobsOpenCloseAndStatus)
 {
-    const int a = engine.openJob(sales);
-    const int b = engine.openJob(customers);
+    const int a = engine.openJob(salesReport());
+    const int b = engine.openJob(customerReport());
     ASSERT_GT(a, 0);
     ASSERT_GT(b, 0);
     EXPECT_NE(a, b);
@@ -205,7 +205,7 @@ TEST_F(PrintEngineTest, UnknownJobFailsEveryFamily)
 
 TEST_F(PrintEngineTest, Formulas)
 {
-    const int job = engine.openJob(sales);
+    const int job = engine.openJob(salesReport());
     ASSERT_GT(job, 0);
     const QString net = QStringLiteral("// amount without tax\r\n{Orders.Amount} / 1.2");
     for (const char *name : {"Net", "net", "@Net", "{@Net}"})
@@ -233,9 +233,9 @@ TEST_F(PrintEngineTest, Formulas)
 
 TEST_F(PrintEngineTest, SettersChangeOnlyTheirJob)
 {
-    const QByteArray before = fileHash(sales);
-    const int a = engine.openJob(sales);
-    const int b = engine.openJob(sales);
+    const QByteArray before = fileHash(salesReport());
+    const int a = engine.openJob(salesReport());
+    const int b = engine.openJob(salesReport());
     ASSERT_GT(a, 0);
     ASSERT_GT(b, 0);
 
@@ -254,8 +254,8 @@ TEST_F(PrintEngineTest, SettersChangeOnlyTheirJob)
     EXPECT_EQ(engine.groupOptions(b, 0)->topN, 40);
 
     EXPECT_TRUE(engine.closeJob(a));
-    EXPECT_EQ(fileHash(sales), before);
-    const int c = engine.openJob(sales);
+    EXPECT_EQ(fileHash(salesReport()), before);
+    const int c = engine.openJob(salesReport());
     EXPECT_EQ(engine.formula(c, QStringLiteral("Net")), engine.formula(b, QStringLiteral("Net")));
 }
 
@@ -270,7 +270,7 @@ TEST_F(PrintEngineTest, SavedData)
                                    "  - {table: T, rows: [[1], [2]]}\n");
     const int saved = engine.openJob(path);
     const int again = engine.openJob(path);
-    const int plain = engine.openJob(sales);
+    const int plain = engine.openJob(salesReport());
     ASSERT_GT(saved, 0);
     EXPECT_EQ(engine.hasSavedData(plain), false); // an answer, not a failure
     EXPECT_EQ(engine.errorCode(plain), NoError);
@@ -283,7 +283,7 @@ TEST_F(PrintEngineTest, SavedData)
 
 TEST_F(PrintEngineTest, StructureCountsAndSectionCodes)
 {
-    const int job = engine.openJob(sales);
+    const int job = engine.openJob(salesReport());
     ASSERT_GT(job, 0);
     EXPECT_EQ(engine.sectionCount(job), 10);
     EXPECT_EQ(engine.areaCount(job), 9);
@@ -312,7 +312,7 @@ TEST_F(PrintEngineTest, StructureCountsAndSectionCodes)
 
 TEST_F(PrintEngineTest, SectionAndAreaFormats)
 {
-    const int job = engine.openJob(sales);
+    const int job = engine.openJob(salesReport());
     ASSERT_GT(job, 0);
     const auto f = engine.sectionFormat(job, 8025);
     ASSERT_TRUE(f);
@@ -347,7 +347,7 @@ TEST_F(PrintEngineTest, SectionAndAreaFormats)
 
 TEST_F(PrintEngineTest, GroupOptionsRoundTrip)
 {
-    const int job = engine.openJob(sales);
+    const int job = engine.openJob(salesReport());
     ASSERT_GT(job, 0);
     const auto read = engine.groupOptions(job, 0);
     ASSERT_TRUE(read);
@@ -403,7 +403,7 @@ TEST_F(PrintEngineTest, GroupOptionsRoundTrip)
 
 TEST_F(PrintEngineTest, SortFields)
 {
-    const int job = engine.openJob(sales);
+    const int job = engine.openJob(salesReport());
     ASSERT_GT(job, 0);
     struct Family {
         const char *name;

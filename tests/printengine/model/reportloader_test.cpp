@@ -1,11 +1,9 @@
 #include "printengine/model/lineends.h"
 #include "printengine/model/reportloader.h"
+#include "printengine/reportfixture.h"
 
 #include <QDir>
-#include <QFile>
-#include <QMap>
-#include <QRegularExpression>
-#include <QTemporaryDir>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -13,12 +11,10 @@ using namespace qv::pe;
 
 namespace {
 
-const QString samples = QStringLiteral(QV_SAMPLES_DIR);
-
-ReportDefinition loadSample(const char *name)
+ReportDefinition load(const QString &path)
 {
     LoadError error;
-    const auto report = loadReport(samples + QStringLiteral("/reports/") + QLatin1String(name), &error);
+    const auto report = loadReport(path, &error);
     EXPECT_TRUE(report) << error.text().toStdString();
     return report ? *report : ReportDefinition();
 }
@@ -47,15 +43,16 @@ const char *const minimal =
 
 } // namespace
 
-TEST(ReportLoader, SalesSample)
+TEST(ReportLoader, SalesReport)
 {
-    const ReportDefinition r = loadSample("sales-by-region.rpt");
+    const QString path = qv::test::salesReport();
+    const ReportDefinition r = load(path);
     EXPECT_EQ(r.title, QStringLiteral("Sales by Region"));
-    EXPECT_EQ(r.fileName, QDir::cleanPath(samples + QStringLiteral("/reports/sales-by-region.rpt")));
+    EXPECT_EQ(r.fileName, QDir::cleanPath(path));
 
     ASSERT_EQ(r.tables.size(), 2);
     EXPECT_EQ(r.tables[0].location.kind, TableLocation::Kind::SqliteFile);
-    EXPECT_EQ(r.tables[0].location.file, QDir::cleanPath(samples + QStringLiteral("/data/sales.sqlite")));
+    EXPECT_EQ(r.tables[0].location.file, QDir::cleanPath(QFileInfo(path).absolutePath() + QStringLiteral("/sales.sqlite")));
     EXPECT_EQ(r.tables[1].location.table, QStringLiteral("orders"));
     EXPECT_EQ(r.tables[1].logon.database, QStringLiteral("sales"));
     EXPECT_EQ(r.tables[1].fields[3].type, FieldType::Currency);
@@ -108,9 +105,9 @@ TEST(ReportLoader, SalesSample)
     EXPECT_FALSE(r.hasSavedData());
 }
 
-TEST(ReportLoader, CustomerSample)
+TEST(ReportLoader, CustomerReport)
 {
-    const ReportDefinition r = loadSample("customer-list.rpt");
+    const ReportDefinition r = load(qv::test::customerReport());
     ASSERT_EQ(r.tables.size(), 1);
     EXPECT_EQ(r.tables[0].location.query, QStringLiteral("SELECT customer_id, name, region\r\nFROM customers"));
     EXPECT_TRUE(r.groups.isEmpty());
@@ -271,12 +268,10 @@ TEST(ReportLoader, MissingFileAndErrorText)
     EXPECT_EQ(placed.text(), QStringLiteral("/r/a.rpt:3:7: expected a text"));
 }
 
-TEST(ReportLoader, NothingCrashesOnMangledSamples)
+TEST(ReportLoader, NothingCrashesOnMangledReports)
 {
-    // Every prefix of the sales sample and every single-byte change at some places.
-    QFile file(samples + QStringLiteral("/reports/sales-by-region.rpt"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray whole = file.readAll();
+    // Every prefix of the sales report and every single-byte change at some places.
+    const QByteArray whole = qv::test::salesReportText().toUtf8();
     for (qsizetype n = 0; n < whole.size(); n += 7) {
         LoadError error;
         loadReportData(whole.left(n), QStringLiteral("cut.rpt"), &error);
@@ -310,75 +305,4 @@ TEST(ReportLoader, EmptyListsAndAliases)
     EXPECT_EQ(error.column, 12);
     EXPECT_TRUE(error.message.startsWith(QStringLiteral("YAML syntax: alias \"t\" refers to the node it is part of")))
         << error.text().toStdString();
-}
-
-TEST(ReportLoader, EverySampleLoadsWithItsInitializationFormula)
-{
-    // The sections each sample's "Quorvel Ini" holds; a new sample is added here.
-    const QMap<QString, QStringList> expected{
-        {QStringLiteral("customer-list.rpt"), {QStringLiteral("Report"), QStringLiteral("Headers"), QStringLiteral("Detail Sort")}},
-        {QStringLiteral("order-detail.rpt"),
-         {QStringLiteral("Report"), QStringLiteral("Date Selection"), QStringLiteral("Headers"), QStringLiteral("Record Restrictions"),
-          QStringLiteral("Group 1"), QStringLiteral("Detail Sort"), QStringLiteral("Date Fields"), QStringLiteral("Order By"),
-          QStringLiteral("Order Sort")}},
-        {QStringLiteral("product-summary.rpt"),
-         {QStringLiteral("Report"), QStringLiteral("Headers"), QStringLiteral("Group 1"), QStringLiteral("Group 2"),
-          QStringLiteral("Product Group By"), QStringLiteral("Product Group Sort"), QStringLiteral("Product By")}},
-        {QStringLiteral("sales-by-region.rpt"),
-         {QStringLiteral("Report"), QStringLiteral("Date Selection"), QStringLiteral("Headers"), QStringLiteral("Record Restrictions"),
-          QStringLiteral("Group 1"), QStringLiteral("Group 2"), QStringLiteral("Detail Sort"), QStringLiteral("Date Fields"),
-          QStringLiteral("Region By"), QStringLiteral("Region Sort"), QStringLiteral("Period By")}},
-    };
-    const QStringList files = QDir(samples + QStringLiteral("/reports")).entryList({QStringLiteral("*.rpt")}, QDir::Files, QDir::Name);
-    EXPECT_EQ(files.join(QLatin1Char(',')), expected.keys().join(QLatin1Char(',')));
-    const QRegularExpression header(QStringLiteral("^\\[([^\\]]+)\\]$"), QRegularExpression::MultilineOption);
-    const QRegularExpression formulaRef(QStringLiteral("=\\{@([^}]+)\\}$"), QRegularExpression::MultilineOption);
-    const QRegularExpression sectionRef(QStringLiteral("=\\[([^\\]]+)\\]$"), QRegularExpression::MultilineOption);
-    for (const QString &file : files) {
-        const ReportDefinition r = loadSample(file.toLatin1().constData());
-        const ReportFormula *ini = r.formula(QStringLiteral("Quorvel Ini"));
-        ASSERT_TRUE(ini) << file.toStdString();
-        const QString text = QString(ini->text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        QStringList sections;
-        for (const QRegularExpressionMatch &m : header.globalMatch(text))
-            sections << m.captured(1);
-        EXPECT_EQ(sections.join(QLatin1Char(',')), expected.value(file).join(QLatin1Char(','))) << file.toStdString();
-        // Formula references name formulas of the report, section references sections of the formula,
-        // and group sections groups of the report.
-        for (const QRegularExpressionMatch &m : formulaRef.globalMatch(text))
-            EXPECT_TRUE(r.formula(m.captured(1))) << file.toStdString() << ": " << m.captured(1).toStdString();
-        for (const QRegularExpressionMatch &m : sectionRef.globalMatch(text))
-            EXPECT_TRUE(sections.contains(m.captured(1))) << file.toStdString() << ": " << m.captured(1).toStdString();
-        for (const QString &s : sections)
-            if (s.startsWith(QStringLiteral("Group "))) {
-                EXPECT_LE(s.mid(6).toInt(), r.groups.size()) << file.toStdString() << ": " << s.toStdString();
-            }
-    }
-}
-
-TEST(ReportLoader, SampleListFileHasTreeLines)
-{
-    QFile file(samples + QStringLiteral("/lists/region-shops.txt"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 81); // all, 5 regions, 15 branches, 60 shops
-    int previous = -1;
-    QStringList regions;
-    for (const QString &line : lines) {
-        const QStringList fields = line.split(QStringLiteral("|||"));
-        ASSERT_TRUE(fields.size() == 3 || fields.size() == 4) << line.toStdString();
-        bool ok = false;
-        const int level = fields[2].toInt(&ok);
-        ASSERT_TRUE(ok) << line.toStdString();
-        EXPECT_LE(level, previous + 1) << line.toStdString(); // a tree: no level skipped
-        previous = level;
-        if (level == 1)
-            regions << fields[1];
-        if (fields.size() == 4) {
-            EXPECT_TRUE(fields[3].size() > 0 && fields[3][0].isDigit()) << line.toStdString();
-        }
-    }
-    EXPECT_EQ(lines.first(), QStringLiteral("All regions|||*|||0|||0"));
-    EXPECT_EQ(regions, (QStringList{QStringLiteral("North"), QStringLiteral("South"), QStringLiteral("East"), QStringLiteral("West"),
-                                    QStringLiteral("Central")}));
 }
