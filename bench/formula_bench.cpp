@@ -3,7 +3,7 @@
 // and a typical string formula. The goal for the selection is at least 10
 // million evaluations per second on one core; the baseline is a hand-written
 // C++ lambda doing the same comparisons on the same records in the same run.
-#include "printengine/formulaprogram.h"
+#include "printengine/formula/formulaprogram.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // Opening a large report file: 64 sections, 50 tables and 100 formulas. The
 // goal is well under 5 ms; the baseline is libyaml's event parser reading the
 // same text without building anything (the share of the time that is YAML parsing).
-#include "printengine/reportloader.h"
-#include "printengine/yamldocument.h"
+#include "printengine/model/reportloader.h"
+#include "printengine/model/yamldocument.h"
 
 #include <benchmark/benchmark.h>
 #include <yaml.h>

@@ -1,7 +1,8 @@
 # qv_add_layer(NAME SOURCES ... LINKS ...)
-# Every folder under src/ is one library. A layer links only layers below it,
-# so the LINKS list is the whole of what it may include. A layer without
-# sources yet is an interface library that still carries its dependencies.
+# Every folder under src/ is one library (the print engine one per stage, in
+# its sub-folders). A layer links only layers below it, so the LINKS list is
+# the whole of what it may include. A layer without sources yet is an
+# interface library that still carries its dependencies.
 function(qv_add_layer name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
   if(ARG_SOURCES)

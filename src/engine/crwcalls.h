@@ -16,7 +16,7 @@
 // result; they leave lastCall as it is, so it still names the call that failed.
 
 #include "engine/crwexception.h"
-#include "printengine/printengine.h"
+#include "printengine/api/printengine.h"
 
 #include <QString>
 

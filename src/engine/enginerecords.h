@@ -3,7 +3,7 @@
 // The records in which the engine object keeps what a report contains and
 // what its setup makes of it: sections, tables, parameters, groups, graphs.
 
-#include "printengine/printengine.h"
+#include "printengine/api/printengine.h"
 
 #include <QString>
 

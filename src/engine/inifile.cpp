@@ -86,29 +86,9 @@ size_t ini_detail::qHash(const FoldedKey &key, size_t seed) noexcept
     return size_t(h ^ (h >> 29));
 }
 
-QString toCrLf(QStringView text)
-{
-    QString result;
-    result.reserve(text.size() + text.size() / 16 + 2);
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c == u'\r') {
-            result += u"\r\n";
-            if (i + 1 < n && text[i + 1] == u'\n')
-                ++i;
-        } else if (c == u'\n') {
-            result += u"\r\n";
-        } else {
-            result += c;
-        }
-    }
-    return result;
-}
-
 QString toStoredLines(QStringView text)
 {
-    return toCrLf(text).replace(QStringLiteral("\r\n"), QStringLiteral("\x7f\x7f"));
+    return pe::toCrLf(text, pe::TrailingLineEnds::Keep).replace(QStringLiteral("\r\n"), QStringLiteral("\x7f\x7f"));
 }
 
 QString fromStoredLines(QStringView value)

@@ -6,6 +6,8 @@
 // their entries, in slots: removing empties a slot, adding fills the first
 // empty slot or appends one, and slot order is the order of the text.
 
+#include "printengine/model/lineends.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -33,11 +35,9 @@ bool operator==(const FoldedKey &a, const FoldedKey &b) noexcept;
 size_t qHash(const FoldedKey &key, size_t seed = 0) noexcept;
 } // namespace ini_detail
 
-//! Line ends at every boundary where text enters or leaves the system: every
-//! line feed or lone carriage return becomes CR LF; existing CR LF pairs stay.
-QString toCrLf(QStringView text);
-//! A text with line breaks as one INI value: line ends as toCrLf, then every
-//! CR LF pair as two characters 127 (the stored form of code items).
+//! A text with line breaks as one INI value: every line end as CR LF, the
+//! trailing ones kept (pe::toCrLf), then every CR LF pair as two characters
+//! 127 (the stored form of code items).
 QString toStoredLines(QStringView text);
 //! The stored form read back: every two characters 127 become CR LF.
 QString fromStoredLines(QStringView value);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "printengine/printengine.h"
+#include "printengine/api/printengine.h"
 
 #include <QString>
 

@@ -124,6 +124,24 @@ TEST(Quorvelctl, InspectsReportFilesWithoutALogon)
         QStringLiteral("[Report]\nGroupAccessList=1,2\n")));
     EXPECT_EQ(json[QStringLiteral("parameters")].toArray().first()[QStringLiteral("default")].toString(), QStringLiteral("2024-01-01"));
 
+    // Names as report files write them.
+    const QString riser = qv::test::scratchDir() + QStringLiteral("/riser.rpt");
+    ASSERT_TRUE(qv::test::writeText(riser, QStringLiteral("format: 1\n"
+                                                          "tables: [{name: T, file: t.sqlite, table: t, fields: [{name: A, type: datetime}]}]\n"
+                                                          "sections:\n"
+                                                          "  - code: 8000\n"
+                                                          "    objects:\n"
+                                                          "      - {type: graph, x: 0, y: 0, graph: {type: 3dRiser, subtype: 51}}\n")));
+    run = quorvelctl({QStringLiteral("report"), QStringLiteral("inspect"), riser});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    for (const char *line : {"  #1 in section 8000 at 0: type 5 (3dRiser), subtype 51", "    field A: datetime", "    graph: graph 1 (3dRiser)"}) {
+        EXPECT_TRUE(run.out.contains(QString::fromUtf8(line))) << line << "\n" << run.out.toStdString();
+    }
+    run = quorvelctl({QStringLiteral("report"), QStringLiteral("inspect"), riser, QStringLiteral("--json")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(run.out.toUtf8()).object()[QStringLiteral("graphs")].toArray().first()[QStringLiteral("typeName")].toString(),
+              QStringLiteral("3dRiser"));
+
     const QString broken = qv::test::scratchDir() + QStringLiteral("/broken.rpt");
     QFile file(broken);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));

@@ -1,4 +1,6 @@
 #include "engine/crwcalls.h"
+#include "printengine/reportfixture.h"
+#include "support/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +12,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString samples = QStringLiteral(QV_SAMPLES_DIR);
-const QString sales = samples + u"/reports/sales-by-region.rpt"_s;
+using qv::test::salesReport;
 
 //! Wrappers whose open call can be made to fault.
 class FaultyCalls : public TcrwCalls
@@ -35,7 +36,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(pe.openEngine());
-        calls.openJob(sales);
+        calls.openJob(salesReport());
         ASSERT_NE(calls.printJob, 0);
     }
 
@@ -143,7 +144,7 @@ TEST_F(CallsTest, CloseJobCancelsClosesAndForgetsTheJob)
     EXPECT_FALSE(pe.jobs().contains(job));
     EXPECT_TRUE(calls.closeJob());
 
-    calls.openJob(sales);
+    calls.openJob(salesReport());
     pe.closeJob(calls.printJob); // gone already: the close fails quietly
     EXPECT_FALSE(calls.closeJob());
     EXPECT_EQ(calls.printJob, 0);
@@ -165,7 +166,7 @@ TEST_F(CallsTest, OpeningAJobNamesFaultsAndRaisesItsOwnRecord)
     };
     for (const auto &row : faults) {
         calls.fault = row.fault;
-        const auto e = raised([&] { calls.openJob(sales); });
+        const auto e = raised([&] { calls.openJob(salesReport()); });
         ASSERT_TRUE(e) << row.name;
         EXPECT_EQ(e->function, u"PEOpenPrintJob"_s);
         EXPECT_EQ(e->code, 998);
@@ -175,7 +176,7 @@ TEST_F(CallsTest, OpeningAJobNamesFaultsAndRaisesItsOwnRecord)
     }
     calls.fault = nullptr;
 
-    const auto e = raised([&] { calls.openJob(samples + u"/reports/none.rpt"_s); });
+    const auto e = raised([&] { calls.openJob(test::scratchDir() + u"/none.rpt"_s); });
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, 0);
     EXPECT_TRUE(e->detail.isEmpty());
@@ -183,7 +184,7 @@ TEST_F(CallsTest, OpeningAJobNamesFaultsAndRaisesItsOwnRecord)
     EXPECT_EQ(calls.PEGetErrorCode(), pe::CannotOpenReport) << "job 0 holds the failed open";
     EXPECT_EQ(calls.lastCall.function, u"Earlier"_s) << "the open keeps its own record";
 
-    EXPECT_GT(calls.openJob(sales), 0);
+    EXPECT_GT(calls.openJob(salesReport()), 0);
     EXPECT_EQ(calls.printJob, pe.jobs().constLast());
 }
 

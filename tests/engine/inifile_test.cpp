@@ -261,14 +261,14 @@ TEST(IniText, CopiesSerialiseAndParse)
 
 TEST(IniText, MultiLineTextCrossesTheBoundaryWithCrLf)
 {
-    EXPECT_EQ(toCrLf(u"a\nb\rc\r\nd\n\ne\r"), u"a\r\nb\r\nc\r\nd\r\n\r\ne\r\n"_s);
-    EXPECT_EQ(toCrLf(u"\r\n\r\n"), u"\r\n\r\n"_s);
-    EXPECT_EQ(toCrLf(u""), QString());
+    EXPECT_EQ(pe::toCrLf(u"a\nb\rc\r\nd\n\ne\r", pe::TrailingLineEnds::Keep), u"a\r\nb\r\nc\r\nd\r\n\r\ne\r\n"_s);
+    EXPECT_EQ(pe::toCrLf(u"\r\n\r\n", pe::TrailingLineEnds::Keep), u"\r\n\r\n"_s);
+    EXPECT_EQ(pe::toCrLf(u"", pe::TrailingLineEnds::Keep), QString());
     const QString authored = u"// setup\n[Report]\nTitle=Sales\nSelectReportDates=1\n\n[Headers]\nHeader1=x"_s;
-    const QString stored = iniFile(toCrLf(authored)).text();
+    const QString stored = iniFile(pe::toCrLf(authored, pe::TrailingLineEnds::Keep)).text();
     EXPECT_EQ(stored, u"[Report]\r\nTitle=Sales\r\nSelectReportDates=1\r\n\r\n[Headers]\r\nHeader1=x\r\n"_s);
     EXPECT_EQ(iniFile(authored).text(), stored);
-    EXPECT_EQ(toCrLf(stored), stored);
+    EXPECT_EQ(pe::toCrLf(stored, pe::TrailingLineEnds::Keep), stored);
 }
 
 TEST(IniText, AMultiLineValueWithLfEndsRoundTrips)
@@ -283,7 +283,7 @@ TEST(IniText, AMultiLineValueWithLfEndsRoundTrips)
     iniFile back(stored);
     ASSERT_EQ(back.findSection(u"Record Restrictions")->entryCount(), 1) << "no line became a false entry";
     const QString value = back.getString(u"Record Restrictions", u"1,Big East"_s, {}, 4000);
-    EXPECT_EQ(fromStoredLines(value), toCrLf(code));
+    EXPECT_EQ(fromStoredLines(value), pe::toCrLf(code, pe::TrailingLineEnds::Keep));
     EXPECT_EQ(fromStoredLines(value).count(u"\r\n"_s), 2);
 
     // Unconverted, the same value is cut at the first line end.

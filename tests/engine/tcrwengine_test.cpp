@@ -3,6 +3,7 @@
 #include "engine/setupprocessing.h"
 #include "engine/tcrwengine.h"
 #include "platform/scriptedpromptservice.h"
+#include "printengine/reportfixture.h"
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString samples = QStringLiteral(QV_SAMPLES_DIR);
-const QString customers = samples + u"/reports/customer-list.rpt"_s;
+using test::customerReport;
 
 //! A catalogue record kept in memory.
 class MemoryRecord : public EngineReportRecord
@@ -61,17 +61,10 @@ public:
     }
 };
 
-//! A copy of a sample report without its initialization formula.
+//! The customer report without its initialization formula.
 QString reportWithoutIniFormula()
 {
-    QString text = test::readText(customers);
-    const qsizetype from = text.indexOf(u"  - name: Quorvel Ini"_s);
-    const qsizetype to = text.indexOf(u"  - name: "_s, from + 5);
-    EXPECT_TRUE(from > 0 && to > from);
-    text.remove(from, to - from);
-    const QString path = test::scratchDir() + u"/no-ini.rpt"_s;
-    EXPECT_TRUE(test::writeText(path, text));
-    return path;
+    return test::writeReport(u"no-ini.rpt"_s, test::customerReportText(false));
 }
 
 class EngineTest : public ::testing::Test
@@ -95,7 +88,7 @@ protected:
 
 TEST_F(EngineTest, InitialisationReadsTheFormulaIntoTheRecordAndClosesItsJob)
 {
-    MemoryRecord record(customers, u"[Old]\r\nk=1"_s);
+    MemoryRecord record(customerReport(), u"[Old]\r\nk=1"_s);
     const iniFile old(u"[Old]\r\nk=1"_s);
     auto engine = TcrwEngine::forInitialisation(record, &old, &processing);
 
@@ -103,7 +96,7 @@ TEST_F(EngineTest, InitialisationReadsTheFormulaIntoTheRecordAndClosesItsJob)
     EXPECT_EQ(engine->status, u"CrwEngine: All ok"_s);
     EXPECT_TRUE(engine->initialising);
     EXPECT_TRUE(engine->hasIniFormula);
-    EXPECT_EQ(engine->reportPath, customers);
+    EXPECT_EQ(engine->reportPath, customerReport());
     EXPECT_EQ(engine->oldConfig, &old);
     EXPECT_EQ(engine->setupDoc, &record.configDoc());
     EXPECT_EQ(processing.initCalls, 1);
@@ -152,7 +145,7 @@ TEST_F(EngineTest, AMissingInitialisationFormulaIsAskedAbout)
 
 TEST_F(EngineTest, FailuresDuringInitialisationBecomeStatusAndErrorBox)
 {
-    MemoryRecord record(customers);
+    MemoryRecord record(customerReport());
     {   // A count that fails: the engine's error code and text.
         processing.init = [this](TcrwEngine &e) {
             e.ok = true;
@@ -201,7 +194,7 @@ TEST_F(EngineTest, FailuresDuringInitialisationBecomeStatusAndErrorBox)
 
 TEST_F(EngineTest, OtherExceptionsInConstructionAreHandledThere)
 {
-    MemoryRecord record(customers);
+    MemoryRecord record(customerReport());
     processing.load = [](TcrwEngine &) -> bool { throw std::runtime_error("disk on fire"); };
     auto engine = TcrwEngine::forVerification(record, &processing);
     ASSERT_EQ(prompts.asked().size(), 1);
@@ -216,7 +209,7 @@ TEST_F(EngineTest, OtherExceptionsInConstructionAreHandledThere)
 
 TEST_F(EngineTest, VerificationAndRunningReadTheStoredSetup)
 {
-    MemoryRecord record(customers, u"[Report]\r\nUseSavedData=1"_s);
+    MemoryRecord record(customerReport(), u"[Report]\r\nUseSavedData=1"_s);
     auto verifying = TcrwEngine::forVerification(record, &processing);
     EXPECT_FALSE(verifying->initialising);
     EXPECT_EQ(verifying->setupDoc, &record.configDoc());
@@ -230,9 +223,9 @@ TEST_F(EngineTest, VerificationAndRunningReadTheStoredSetup)
 
     iniFile runDoc(u"[Report]\r\nUseSavedData=1"_s);
     processing.load = [](TcrwEngine &e) { return e.ok = true; };
-    auto running = TcrwEngine::forRunning(customers, runDoc, &processing);
+    auto running = TcrwEngine::forRunning(customerReport(), runDoc, &processing);
     EXPECT_EQ(running->status, u"CrwEngine: No reported errors"_s);
-    EXPECT_EQ(running->reportPath, customers);
+    EXPECT_EQ(running->reportPath, customerReport());
     ASSERT_TRUE(running->runDoc);
     EXPECT_EQ(running->setupDoc, running->runDoc.get());
     runDoc.setValue(u"Report"_s, u"UseSavedData"_s, u"0"_s);
@@ -241,13 +234,13 @@ TEST_F(EngineTest, VerificationAndRunningReadTheStoredSetup)
     EXPECT_EQ(running->printJob, 0);
 
     processing.load = [](TcrwEngine &e) { return e.ok = false; };
-    running = TcrwEngine::forRunning(customers, runDoc, &processing);
+    running = TcrwEngine::forRunning(customerReport(), runDoc, &processing);
     EXPECT_EQ(running->status, u"Setup error - Try re-initialising report"_s);
 }
 
 TEST_F(EngineTest, StartingValues)
 {
-    MemoryRecord record(customers);
+    MemoryRecord record(customerReport());
     auto e = TcrwEngine::forVerification(record, &processing);
     EXPECT_TRUE(e->UseSavedDataLock && e->UseSavedRecordSelLock && e->UseSavedGroupSelLock);
     EXPECT_FALSE(e->SelectReportDates || e->UseSavedData || e->UseSavedRecordSelection || e->UseSavedGroupSelection
@@ -263,7 +256,7 @@ TEST_F(EngineTest, StartingValues)
 
 TEST_F(EngineTest, ReportErrorWithoutAnEngineErrorSaysUnknownError)
 {
-    auto engine = TcrwEngine::forRunning(customers, iniFile(u""_s), &processing);
+    auto engine = TcrwEngine::forRunning(customerReport(), iniFile(u""_s), &processing);
     ASSERT_EQ(pe().errorCode(0), 0);
     const TcrwException error(u"PEStartPrintJob"_s);
     engine->reportError(error, false, true);
@@ -284,7 +277,7 @@ TEST_F(EngineTest, ReportErrorWithoutAnEngineErrorSaysUnknownError)
 
 TEST_F(EngineTest, LogLinesCarryTheirKindAndErrorsClearOk)
 {
-    MemoryRecord record(customers);
+    MemoryRecord record(customerReport());
     auto engine = TcrwEngine::forVerification(record, &processing);
     engine->ok = true;
     engine->log(TcrwEngine::LogWarning, u"no log yet"_s);

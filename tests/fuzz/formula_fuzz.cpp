@@ -1,8 +1,8 @@
 // libFuzzer target: any bytes, read as UTF-16 and as UTF-8, checked as a
 // formula and, when it checks, evaluated. Built only with -DQV_FUZZ=ON and
 // clang; see tests/fuzz/README.md.
-#include "printengine/formulaprogram.h"
-#include "printengine/formulasql.h"
+#include "printengine/formula/formulaprogram.h"
+#include "printengine/formula/formulasql.h"
 
 #include <cstdint>
 #include <cstdlib>

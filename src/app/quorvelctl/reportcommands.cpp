@@ -1,7 +1,8 @@
 #include "reportcommands.h"
 
-#include "printengine/printengine.h"
-#include "printengine/reportloader.h"
+#include "printengine/api/printengine.h"
+#include "printengine/model/reportlimits.h"
+#include "printengine/model/reportloader.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -21,143 +22,11 @@ namespace {
 using qv::ctl::err;
 using qv::ctl::out;
 
-
-
-QString fieldTypeName(FieldType type)
-{
-    switch (type) {
-    case FieldType::String: return QStringLiteral("string");
-    case FieldType::Number: return QStringLiteral("number");
-    case FieldType::Currency: return QStringLiteral("currency");
-    case FieldType::Boolean: return QStringLiteral("boolean");
-    case FieldType::Date: return QStringLiteral("date");
-    case FieldType::Time: return QStringLiteral("time");
-    case FieldType::DateTime: return QStringLiteral("datetime");
-    case FieldType::Memo: return QStringLiteral("memo");
-    }
-    return QString();
-}
-
-QString parameterTypeName(ReportParameter::ValueType type)
-{
-    using T = ReportParameter::ValueType;
-    switch (type) {
-    case T::Number: return QStringLiteral("number");
-    case T::Currency: return QStringLiteral("currency");
-    case T::Boolean: return QStringLiteral("boolean");
-    case T::Date: return QStringLiteral("date");
-    case T::String: return QStringLiteral("string");
-    case T::DateTime: return QStringLiteral("datetime");
-    case T::Time: return QStringLiteral("time");
-    }
-    return QString();
-}
-
-QString parameterKindName(ReportParameter::ValueKind kind)
-{
-    using K = ReportParameter::ValueKind;
-    switch (kind) {
-    case K::Range: return QStringLiteral("range");
-    case K::Discrete: return QStringLiteral("discrete");
-    case K::DiscreteAndRange: return QStringLiteral("discreteAndRange");
-    }
-    return QString();
-}
-
-QString pickListSortName(ReportParameter::PickListSort sort)
-{
-    using S = ReportParameter::PickListSort;
-    switch (sort) {
-    case S::None: return QStringLiteral("none");
-    case S::AlphaAscending: return QStringLiteral("alphaAscending");
-    case S::AlphaDescending: return QStringLiteral("alphaDescending");
-    case S::NumericAscending: return QStringLiteral("numericAscending");
-    case S::NumericDescending: return QStringLiteral("numericDescending");
-    }
-    return QString();
-}
-
-QString directionName(SortDirection direction)
-{
-    return direction == SortDirection::Ascending ? QStringLiteral("ascending") : QStringLiteral("descending");
-}
-
-QString orderName(ReportGroup::Order order)
-{
-    using O = ReportGroup::Order;
-    switch (order) {
-    case O::None: return QStringLiteral("none");
-    case O::Sort: return QStringLiteral("sort");
-    case O::TopN: return QStringLiteral("topN");
-    case O::BottomN: return QStringLiteral("bottomN");
-    }
-    return QString();
-}
-
+//! A graph type's name as report files write it ("3dRiser").
 QString graphTypeName(int type)
 {
-    switch (type) {
-    case 0: return QStringLiteral("bar");
-    case 1: return QStringLiteral("line");
-    case 2: return QStringLiteral("area");
-    case 3: return QStringLiteral("pie");
-    case 4: return QStringLiteral("doughnut");
-    case 5: return QStringLiteral("3D riser");
-    case 6: return QStringLiteral("3D surface");
-    case 345: return QStringLiteral("XY scatter");
-    case 8: return QStringLiteral("radar");
-    case 9: return QStringLiteral("bubble");
-    case 10: return QStringLiteral("stock");
-    }
-    return QStringLiteral("unknown");
-}
-
-QString summaryName(SummaryFunction function)
-{
-    using F = SummaryFunction;
-    switch (function) {
-    case F::Sum: return QStringLiteral("sum");
-    case F::Count: return QStringLiteral("count");
-    case F::DistinctCount: return QStringLiteral("distinctCount");
-    case F::Average: return QStringLiteral("average");
-    case F::Minimum: return QStringLiteral("minimum");
-    case F::Maximum: return QStringLiteral("maximum");
-    case F::Variance: return QStringLiteral("variance");
-    case F::PopulationVariance: return QStringLiteral("populationVariance");
-    case F::StdDev: return QStringLiteral("stdDev");
-    case F::PopulationStdDev: return QStringLiteral("populationStdDev");
-    }
-    return QString();
-}
-
-QString specialName(SpecialField special)
-{
-    using S = SpecialField;
-    switch (special) {
-    case S::PageNumber: return QStringLiteral("pageNumber");
-    case S::TotalPages: return QStringLiteral("totalPages");
-    case S::PageNOfM: return QStringLiteral("pageNOfM");
-    case S::PrintDate: return QStringLiteral("printDate");
-    case S::PrintTime: return QStringLiteral("printTime");
-    case S::RecordNumber: return QStringLiteral("recordNumber");
-    case S::GroupNumber: return QStringLiteral("groupNumber");
-    case S::ReportTitle: return QStringLiteral("reportTitle");
-    }
-    return QString();
-}
-
-QString objectKindName(ReportObject::Kind kind)
-{
-    using K = ReportObject::Kind;
-    switch (kind) {
-    case K::Text: return QStringLiteral("text");
-    case K::Field: return QStringLiteral("field");
-    case K::Formula: return QStringLiteral("formula");
-    case K::Summary: return QStringLiteral("summary");
-    case K::Special: return QStringLiteral("special");
-    case K::Graph: return QStringLiteral("graph");
-    }
-    return QString();
+    const QString name = names::graphType.name(type);
+    return name.isEmpty() ? QStringLiteral("unknown") : name;
 }
 
 //! What an object shows, as one line of text.
@@ -173,9 +42,9 @@ QString objectShows(const ReportObject &object, const ReportDefinition &def)
                                                       : QStringLiteral("{@%1}").arg(object.formula);
         const QString scope = object.group < 0 ? QStringLiteral("report")
                                                : QStringLiteral("group %1").arg(object.group + 1);
-        return QStringLiteral("%1(%2) per %3").arg(summaryName(object.function), over, scope);
+        return QStringLiteral("%1(%2) per %3").arg(names::summaryFunction.name(object.function), over, scope);
     }
-    case K::Special: return specialName(object.special);
+    case K::Special: return names::specialField.name(object.special);
     case K::Graph: {
         const ReportGraph *graph = object.graph >= 0 && object.graph < def.graphs.size() ? &def.graphs[object.graph] : nullptr;
         return graph ? QStringLiteral("graph %1 (%2)").arg(object.graph + 1).arg(graphTypeName(graph->type))
@@ -253,7 +122,7 @@ QJsonObject reportJson(const ReportDefinition &def)
             t[QStringLiteral("query")] = plainLines(table.location.query);
         QJsonArray fields;
         for (const TableField &field : table.fields)
-            fields.append(QJsonObject{{QStringLiteral("name"), field.name}, {QStringLiteral("type"), fieldTypeName(field.type)}});
+            fields.append(QJsonObject{{QStringLiteral("name"), field.name}, {QStringLiteral("type"), names::fieldType.name(field.type)}});
         t[QStringLiteral("fields")] = fields;
         tables.append(t);
     }
@@ -263,8 +132,7 @@ QJsonObject reportJson(const ReportDefinition &def)
     for (const TableLink &link : def.links)
         links.append(QJsonObject{{QStringLiteral("from"), link.fromTable + QLatin1Char('.') + link.fromField},
                                  {QStringLiteral("to"), link.toTable + QLatin1Char('.') + link.toField},
-                                 {QStringLiteral("join"), link.join == TableLink::Join::Inner ? QStringLiteral("inner")
-                                                                                              : QStringLiteral("leftOuter")}});
+                                 {QStringLiteral("join"), names::join.name(link.join)}});
     root[QStringLiteral("links")] = links;
 
     QJsonArray formulas;
@@ -279,10 +147,10 @@ QJsonObject reportJson(const ReportDefinition &def)
         QJsonObject g{{QStringLiteral("name"), group.name},
                       {QStringLiteral("field"), group.field},
                       {QStringLiteral("condition"), group.condition},
-                      {QStringLiteral("direction"), directionName(group.direction)},
+                      {QStringLiteral("direction"), names::sortDirection.name(group.direction)},
                       {QStringLiteral("repeatHeader"), group.repeatHeader},
                       {QStringLiteral("keepTogether"), group.keepTogether},
-                      {QStringLiteral("order"), orderName(group.order)},
+                      {QStringLiteral("order"), names::groupOrder.name(group.order)},
                       {QStringLiteral("discardOthers"), group.discardOthers},
                       {QStringLiteral("hierarchical"), group.hierarchical}};
         if (group.order != ReportGroup::Order::None)
@@ -302,7 +170,7 @@ QJsonObject reportJson(const ReportDefinition &def)
         QJsonArray array;
         for (const SortField &field : fields)
             array.append(QJsonObject{{QStringLiteral("field"), field.field},
-                                     {QStringLiteral("direction"), directionName(field.direction)}});
+                                     {QStringLiteral("direction"), names::sortDirection.name(field.direction)}});
         return array;
     };
     root[QStringLiteral("sort")] = sortJson(def.sortFields);
@@ -312,7 +180,7 @@ QJsonObject reportJson(const ReportDefinition &def)
     for (const ReportSection &section : def.sections) {
         QJsonArray objects;
         for (const ReportObject &object : section.objects) {
-            QJsonObject o{{QStringLiteral("type"), objectKindName(object.kind)},
+            QJsonObject o{{QStringLiteral("type"), names::objectKind.name(object.kind)},
                           {QStringLiteral("shows"), objectShows(object, def)}};
             if (!object.name.isEmpty())
                 o[QStringLiteral("name")] = object.name;
@@ -341,8 +209,8 @@ QJsonObject reportJson(const ReportDefinition &def)
     QJsonArray parameters;
     for (const ReportParameter &param : def.parameters) {
         QJsonObject p{{QStringLiteral("name"), param.name},
-                      {QStringLiteral("type"), parameterTypeName(param.type)},
-                      {QStringLiteral("kind"), parameterKindName(param.kind)},
+                      {QStringLiteral("type"), names::parameterType.name(param.type)},
+                      {QStringLiteral("kind"), names::parameterKind.name(param.kind)},
                       {QStringLiteral("prompt"), param.prompt}};
         if (param.defaultValue)
             p[QStringLiteral("default")] = valueJson(*param.defaultValue);
@@ -351,7 +219,7 @@ QJsonObject reportJson(const ReportDefinition &def)
             values.append(QJsonObject{{QStringLiteral("value"), valueJson(value.value)},
                                       {QStringLiteral("description"), value.description}});
         p[QStringLiteral("values")] = values;
-        p[QStringLiteral("pickList")] = QJsonObject{{QStringLiteral("sort"), pickListSortName(param.pickListSort)},
+        p[QStringLiteral("pickList")] = QJsonObject{{QStringLiteral("sort"), names::pickListSort.name(param.pickListSort)},
                                                     {QStringLiteral("sortOnDescriptions"), param.sortOnDescriptions},
                                                     {QStringLiteral("showDescriptionsOnly"), param.showDescriptionsOnly}};
         parameters.append(p);
@@ -387,7 +255,7 @@ void printReport(const ReportDefinition &def)
             outIndented(table.location.query, QStringLiteral("      "));
         }
         for (const TableField &field : table.fields)
-            out(QStringLiteral("    field %1: %2").arg(field.name, fieldTypeName(field.type)));
+            out(QStringLiteral("    field %1: %2").arg(field.name, names::fieldType.name(field.type)));
     }
 
     out(QStringLiteral("Links:"));
@@ -396,7 +264,7 @@ void printReport(const ReportDefinition &def)
     for (const TableLink &link : def.links)
         out(QStringLiteral("  %1.%2 -> %3.%4 (%5)")
                 .arg(link.fromTable, link.fromField, link.toTable, link.toField,
-                     link.join == TableLink::Join::Inner ? QStringLiteral("inner") : QStringLiteral("leftOuter")));
+                     names::join.name(link.join)));
 
     out(QStringLiteral("Formulas:"));
     if (def.formulas.isEmpty())
@@ -429,7 +297,7 @@ void printReport(const ReportDefinition &def)
             options << QStringLiteral("sorted by %1").arg(group.orderBy);
         else if (group.order != ReportGroup::Order::None)
             options << QStringLiteral("%1 %2 by %3%4")
-                           .arg(orderName(group.order))
+                           .arg(names::groupOrder.name(group.order))
                            .arg(group.topN)
                            .arg(group.orderBy, group.discardOthers ? QStringLiteral(", others discarded") : QString());
         if (group.hierarchical)
@@ -440,7 +308,7 @@ void printReport(const ReportDefinition &def)
                 .arg(i + 1)
                 .arg(group.name, group.field)
                 .arg(group.condition)
-                .arg(directionName(group.direction), options.join(QStringLiteral(", "))));
+                .arg(names::sortDirection.name(group.direction), options.join(QStringLiteral(", "))));
     }
 
     const auto printSort = [&](const QString &heading, const QList<SortField> &fields) {
@@ -448,7 +316,7 @@ void printReport(const ReportDefinition &def)
         if (fields.isEmpty())
             out(none);
         for (const SortField &field : fields)
-            out(QStringLiteral("  %1 %2").arg(field.field, directionName(field.direction)));
+            out(QStringLiteral("  %1 %2").arg(field.field, names::sortDirection.name(field.direction)));
     };
     printSort(QStringLiteral("Sort:"), def.sortFields);
     printSort(QStringLiteral("Group sort:"), def.groupSortFields);
@@ -460,7 +328,7 @@ void printReport(const ReportDefinition &def)
                 .arg(section.name, section.visible ? QStringLiteral(" (visible)") : QStringLiteral(" (hidden)")));
         for (const ReportObject &object : section.objects)
             out(QStringLiteral("    %1%2: %3")
-                    .arg(objectKindName(object.kind),
+                    .arg(names::objectKind.name(object.kind),
                          object.name.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(object.name),
                          objectShows(object, def)));
     }
@@ -483,7 +351,7 @@ void printReport(const ReportDefinition &def)
     if (def.parameters.isEmpty())
         out(none);
     for (const ReportParameter &param : def.parameters) {
-        out(QStringLiteral("  %1: %2 (%3)").arg(param.name, parameterTypeName(param.type), parameterKindName(param.kind)));
+        out(QStringLiteral("  %1: %2 (%3)").arg(param.name, names::parameterType.name(param.type), names::parameterKind.name(param.kind)));
         out(QStringLiteral("    prompt: %1").arg(param.prompt));
         if (param.defaultValue)
             out(QStringLiteral("    default: %1").arg(valueText(*param.defaultValue)));
@@ -492,7 +360,7 @@ void printReport(const ReportDefinition &def)
                     .arg(valueText(value.value),
                          value.description.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(value.description)));
         out(QStringLiteral("    pick list: sort %1%2%3")
-                .arg(pickListSortName(param.pickListSort),
+                .arg(names::pickListSort.name(param.pickListSort),
                      param.sortOnDescriptions ? QStringLiteral(", on descriptions") : QString(),
                      param.showDescriptionsOnly ? QStringLiteral(", descriptions only") : QString()));
     }

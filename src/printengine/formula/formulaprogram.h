@@ -1,0 +1,140 @@
+#pragma once
+
+#include "printengine/formula/evaluationcontext.h"
+#include "printengine/formula/formulaerror.h"
+#include "printengine/formula/formulafunctions.h"
+#include "printengine/formula/formulanode.h"
+#include "printengine/model/reportdefinition.h"
+
+#include <QHash>
+
+#include <memory>
+#include <vector>
+
+namespace qv::pe {
+
+class FormulaChecker;
+
+//! A database field that formulas of a program read, by slot.
+struct FieldUse
+{
+    QString table;   //!< as the report names it
+    QString field;
+    ValueKind kind = ValueKind::String;
+};
+
+//! A summary or group name that formulas of a program read, by id: the
+//! function, what it summarises ("{Orders.Amount}"), the group field
+//! ("{@GroupBy1}", or empty for the whole report) and the condition name
+//! ("Monthly", or empty).
+struct SummaryUse
+{
+    FunctionId function = FunctionId::Sum;
+    QString functionName;
+    QString field;
+    QString groupField;
+    QString condition;
+    FormulaType type;
+};
+
+//! When a formula asks to be evaluated (its evaluation-time statement).
+enum class EvaluationTime { Default, BeforeReadingRecords, WhileReadingRecords, WhilePrintingRecords };
+
+//! A report's formulas compiled for one job: checked, names resolved to
+//! slots, ready to evaluate many times.
+//!
+//! The report's formulas are compiled on first use (compileFormula(), or
+//! through a {@Name} reference); other texts such as the record and group
+//! selection formulas are added with compileText(). Global and Shared
+//! variables live in the program, so every formula of the job sees the
+//! values the others wrote; resetVariables() starts them afresh.
+//!
+//! Parameters ({?Name}) take the value they have when the program is made:
+//! the first current value, else the default, else null.
+//!
+//! Null rule: a null value (a database null, the null date) in arithmetic,
+//! concatenation or a function argument gives null (IsNull excepted); a
+//! comparison, in, startswith or like with a null operand is FALSE; AND, OR,
+//! NOT and if take a null condition as FALSE.
+class FormulaProgram
+{
+public:
+    explicit FormulaProgram(const ReportDefinition &report);
+    ~FormulaProgram();
+    FormulaProgram(const FormulaProgram &) = delete;
+    FormulaProgram &operator=(const FormulaProgram &) = delete;
+
+    //! Compiles the report's formula \a name ("Name", "@Name" or "{@Name}",
+    //! any case) and the formulas it refers to: its number, or -1 with error().
+    int compileFormula(const QString &name);
+    //! Compiles a text that is not one of the report's formulas (a selection
+    //! formula, a sort or group expression): its number, or -1 with error().
+    //! With \a mustBeBoolean the result must be a boolean; an empty text is
+    //! then the condition TRUE.
+    int compileText(const QString &text, const QString &label, bool mustBeBoolean = false);
+
+    //! The last compile or evaluation error, and its full text.
+    const FormulaError &error() const { return m_error; }
+    QString errorText() const;
+
+    FormulaType resultType(int formula) const;
+    EvaluationTime evaluationTime(int formula) const;
+    const FormulaNode *tree(int formula) const;
+
+    //! Evaluates a compiled formula for the context's current record. An
+    //! evaluation error gives a null value with error() set (code FormulaRuntimeError).
+    FormulaValue evaluate(int formula, const EvaluationContext &context);
+    //! A boolean formula as a condition: null and errors count as false.
+    bool isTrue(int formula, const EvaluationContext &context);
+
+    //! The fields and summaries the compiled formulas read, by slot and id.
+    const std::vector<FieldUse> &fields() const { return m_fields; }
+    const std::vector<SummaryUse> &summaries() const { return m_summaries; }
+    //! A Global or Shared variable's current value (for the job runner and tests);
+    //! nothing when no compiled formula declares it.
+    std::optional<FormulaValue> variable(const QString &name) const;
+    void resetVariables();
+
+private:
+    struct Variable
+    {
+        int slot = -1;
+        FormulaType type;
+        bool local = false;
+    };
+    struct Compiled
+    {
+        QString name;
+        QString text;
+        std::unique_ptr<FormulaNode> tree;
+        enum class State { NotCompiled, Compiling, Done, Failed } state = State::NotCompiled;
+        FormulaType type;
+        EvaluationTime time = EvaluationTime::Default;
+        std::vector<FormulaValue> locals;
+        std::vector<FormulaType> localTypes;
+        FormulaError error;
+        QString errorSource; //!< the text the error's position refers to
+        int depth = 0;       //!< checking depth of its tree, referenced formulas included
+    };
+
+    //! Parses and checks the formula \a index once; false with error() set.
+    bool compile(int index);
+
+    const ReportDefinition m_report;
+    std::vector<Compiled> m_formulas;
+    std::vector<FieldUse> m_fields;
+    QHash<QString, int> m_fieldSlots;
+    std::vector<SummaryUse> m_summaries;
+    std::vector<FormulaValue> m_parameters;
+    QHash<QString, Variable> m_globalNames;
+    std::vector<FormulaValue> m_globals;
+    std::vector<FormulaType> m_globalTypes;
+    FormulaError m_error;
+    QString m_errorSource;  //!< the text m_error's position refers to
+    std::unique_ptr<FormulaChecker> m_checker;
+
+    friend class FormulaChecker;
+    friend class FormulaEvaluator;
+};
+
+} // namespace qv::pe

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "printengine/model/reportdefinition.h"
+
+#include <QString>
+
+#include <atomic>
+
+namespace qv::pe {
+
+//! Status of a print job. None for a number that is not an open job.
+enum class JobStatus { None = 0, NotStarted = 1, InProgress = 2, Completed = 3, Failed = 4, Cancelled = 5, Halted = 6 };
+
+//! Progress counters of a job.
+struct JobInfo
+{
+    int recordsRead = 0;
+    int recordsSelected = 0;
+    int recordsPrinted = 0;
+    int pages = 0;
+};
+
+//! One print job: its own copy of a report's model, its status and progress
+//! counters, and the error its last failed call left.
+//!
+//! The thread that opened the job changes the report and the error. Status,
+//! counters and a cancel request may be read and made from any thread: a
+//! run on a worker thread counts and finishes while the windows ask how far
+//! it got or ask it to stop.
+class PrintJob
+{
+public:
+    explicit PrintJob(ReportDefinition report);
+    PrintJob(const PrintJob &) = delete;
+    PrintJob &operator=(const PrintJob &) = delete;
+
+    ReportDefinition &report() { return m_report; }
+    const ReportDefinition &report() const { return m_report; }
+
+    JobStatus status() const { return m_status.load(std::memory_order_acquire); }
+    //! The counters; each is read on its own, so a running job's counters may
+    //! be a moment apart from each other.
+    JobInfo info() const;
+
+    //! Asks the job to stop, from any thread. A job not started or in
+    //! progress becomes Cancelled, which a run in progress sees at its next
+    //! record; a finished job stays as it is.
+    void cancel();
+    bool isCancelled() const { return status() == JobStatus::Cancelled; }
+
+    // --- The run's side.
+    //! NotStarted becomes InProgress; false when the job was cancelled first
+    //! (or has run already).
+    bool start();
+    //! InProgress becomes \a status (Completed, Failed or Halted); a job
+    //! cancelled meanwhile stays Cancelled.
+    void finish(JobStatus status);
+    void addRecordsRead(int n) { m_recordsRead.fetch_add(n, std::memory_order_relaxed); }
+    void addRecordsSelected(int n) { m_recordsSelected.fetch_add(n, std::memory_order_relaxed); }
+    void addRecordsPrinted(int n) { m_recordsPrinted.fetch_add(n, std::memory_order_relaxed); }
+    void addPages(int n) { m_pages.fetch_add(n, std::memory_order_relaxed); }
+
+    // --- The last failure of a call on this job (the opening thread's).
+    int errorCode() const { return m_errorCode; }
+    const QString &errorText() const { return m_errorText; }
+    void setError(int code, const QString &text);
+
+private:
+    ReportDefinition m_report;
+    std::atomic<JobStatus> m_status{JobStatus::NotStarted};
+    std::atomic<int> m_recordsRead{0};
+    std::atomic<int> m_recordsSelected{0};
+    std::atomic<int> m_recordsPrinted{0};
+    std::atomic<int> m_pages{0};
+    int m_errorCode = 0;
+    QString m_errorText;
+};
+
+} // namespace qv::pe

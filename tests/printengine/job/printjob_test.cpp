@@ -1,0 +1,101 @@
+#include "printengine/job/printjob.h"
+
+#include "support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+using namespace qv::pe;
+
+TEST(PrintJob, StatusFollowsTheRunAndACancel)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(PrintJob &)> before;
+        JobStatus beforeCancel;
+        JobStatus afterCancel;
+    } cases[] = {
+        {"not started", [](PrintJob &) {}, JobStatus::NotStarted, JobStatus::Cancelled},
+        {"in progress", [](PrintJob &j) { j.start(); }, JobStatus::InProgress, JobStatus::Cancelled},
+        {"completed", [](PrintJob &j) { j.start(); j.finish(JobStatus::Completed); }, JobStatus::Completed, JobStatus::Completed},
+        {"failed", [](PrintJob &j) { j.start(); j.finish(JobStatus::Failed); }, JobStatus::Failed, JobStatus::Failed},
+        {"halted", [](PrintJob &j) { j.start(); j.finish(JobStatus::Halted); }, JobStatus::Halted, JobStatus::Halted},
+        {"cancelled", [](PrintJob &j) { j.cancel(); }, JobStatus::Cancelled, JobStatus::Cancelled},
+    };
+    for (const auto &c : cases) {
+        PrintJob job(ReportDefinition{});
+        c.before(job);
+        EXPECT_EQ(job.status(), c.beforeCancel) << c.name;
+        job.cancel();
+        EXPECT_EQ(job.status(), c.afterCancel) << c.name;
+        EXPECT_EQ(job.isCancelled(), c.afterCancel == JobStatus::Cancelled) << c.name;
+    }
+
+    PrintJob cancelled(ReportDefinition{});
+    cancelled.cancel();
+    EXPECT_FALSE(cancelled.start()) << "a job cancelled before it ran does not start";
+    PrintJob running(ReportDefinition{});
+    ASSERT_TRUE(running.start());
+    EXPECT_FALSE(running.start());
+    running.cancel();
+    running.finish(JobStatus::Completed);
+    EXPECT_EQ(running.status(), JobStatus::Cancelled) << "a run that ends after a cancel stays cancelled";
+}
+
+TEST(PrintJob, CountersAndErrors)
+{
+    ReportDefinition report;
+    report.title = QStringLiteral("Counted");
+    PrintJob job(report);
+    EXPECT_EQ(job.report().title, QStringLiteral("Counted"));
+    EXPECT_EQ(job.info().recordsRead, 0);
+    job.addRecordsRead(5);
+    job.addRecordsSelected(3);
+    job.addRecordsPrinted(2);
+    job.addPages(1);
+    const JobInfo info = job.info();
+    EXPECT_EQ(info.recordsRead, 5);
+    EXPECT_EQ(info.recordsSelected, 3);
+    EXPECT_EQ(info.recordsPrinted, 2);
+    EXPECT_EQ(info.pages, 1);
+
+    EXPECT_EQ(job.errorCode(), 0);
+    job.setError(505, QStringLiteral("too long"));
+    EXPECT_EQ(job.errorCode(), 505);
+    EXPECT_EQ(job.errorText(), QStringLiteral("too long"));
+}
+
+TEST(PrintJob, ARunOnOneThreadSeesACancelFromAnother)
+{
+    PrintJob job(ReportDefinition{});
+    ASSERT_TRUE(job.start());
+    // The run counts records until it sees the cancel; it ends only then.
+    int records = 0;
+    std::thread run([&] {
+        while (!job.isCancelled()) {
+            job.addRecordsRead(1);
+            ++records;
+        }
+        job.finish(JobStatus::Completed);
+    });
+    EXPECT_TRUE(qv::test::waitUntil([&] { return job.info().recordsRead > 0; }));
+    EXPECT_EQ(job.status(), JobStatus::InProgress);
+    job.cancel();
+    run.join();
+    EXPECT_EQ(job.status(), JobStatus::Cancelled);
+    EXPECT_EQ(job.info().recordsRead, records) << "every count the run made is seen";
+
+    // Two counting threads lose no count.
+    PrintJob shared(ReportDefinition{});
+    const auto count = [&] {
+        for (int i = 0; i < 10000; ++i)
+            shared.addRecordsSelected(1);
+    };
+    std::thread other(count);
+    count();
+    other.join();
+    EXPECT_EQ(shared.info().recordsSelected, 20000);
+}
