@@ -885,6 +885,9 @@ bool PrintEngine::setTableLocation(int job, int table, const TableLocation &loca
         fail(job, InvalidValue, QStringLiteral("Table %1 location: %2").arg(t->name, problem));
         return false;
     }
+    if (loc.kind == TableLocation::Kind::Connection
+        && !within(job, limits::port, loc.port, QStringLiteral("Table %1 location port").arg(t->name), true))
+        return false;
     if (loc.kind == TableLocation::Kind::SqliteFile) {
         const QString reportFolder = QFileInfo(find(job)->report().fileName).absolutePath();
         loc.file = QDir::cleanPath(QDir(reportFolder).absoluteFilePath(loc.file));
@@ -1310,7 +1313,7 @@ bool PrintEngine::setGraphOptions(int job, int code, int position, const GraphOp
     const std::array<int, 13> values = options.values();
     for (std::size_t i = 0; i < values.size(); ++i) {
         const limits::GraphOption &option = limits::graphOptions[i];
-        if (!within(job, option.limit, values[i], QStringLiteral("Graph option %1").arg(QLatin1String(option.key)), true))
+        if (!within(job, option.limit, values[i], QStringLiteral("Graph options"), true))
             return false;
     }
     g->options = values;

@@ -27,6 +27,9 @@ bool PrintJob::start()
 
 void PrintJob::finish(JobStatus status)
 {
+    // Only an end: a run never puts its job back to waiting or running.
+    if (status != JobStatus::Completed && status != JobStatus::Failed && status != JobStatus::Halted)
+        return;
     JobStatus expected = JobStatus::InProgress;
     m_status.compare_exchange_strong(expected, status, std::memory_order_acq_rel);
 }

@@ -26,7 +26,9 @@ struct JobInfo
 //! The thread that opened the job changes the report and the error. Status,
 //! counters and a cancel request may be read and made from any thread: a
 //! run on a worker thread counts and finishes while the windows ask how far
-//! it got or ask it to stop.
+//! it got or ask it to stop. Whoever runs a job on another thread must be
+//! done with it before the job is destroyed: closing a job cancels it, then
+//! has to wait for its run to end.
 class PrintJob
 {
 public:
@@ -52,8 +54,8 @@ public:
     //! NotStarted becomes InProgress; false when the job was cancelled first
     //! (or has run already).
     bool start();
-    //! InProgress becomes \a status (Completed, Failed or Halted); a job
-    //! cancelled meanwhile stays Cancelled.
+    //! InProgress becomes \a status (Completed, Failed or Halted; any other
+    //! status is ignored); a job cancelled meanwhile stays Cancelled.
     void finish(JobStatus status);
     void addRecordsRead(int n) { m_recordsRead.fetch_add(n, std::memory_order_relaxed); }
     void addRecordsSelected(int n) { m_recordsSelected.fetch_add(n, std::memory_order_relaxed); }

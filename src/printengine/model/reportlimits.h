@@ -106,7 +106,8 @@ inline constexpr Limit topN{Limit::Kind::Number, "top N", 0, 999};
 inline constexpr Limit groupIndent{Limit::Kind::Number, "a group indent", 0, 10000};
 
 // Tables and parameters.
-inline constexpr Limit port{Limit::Kind::Number, "a port", 1, 65535};
+//! A run may leave the port to the driver (-1), as a file does by giving none.
+inline constexpr Limit port{Limit::Kind::Number, "a port", 1, 65535, -1, "the driver's default"};
 inline constexpr Limit prompt{Limit::Kind::Length, "a prompt", 0, 255};
 inline constexpr Limit parameterGroup{Limit::Kind::Number, "a parameter group number", 0, 32767};
 

@@ -142,6 +142,19 @@ std::vector<Case> cases()
          [](PrintEngine &e, int j, V n) { return setFont(e, j, [&](GraphFont &f) { f.colour = int(n); }); }},
         {"font pitch", limits::pitch, [](V n) { return graphKeys(QStringLiteral("fonts: {title: {pitch: %1}}").arg(n)); },
          [](PrintEngine &e, int j, V n) { return setFont(e, j, [&](GraphFont &f) { f.pitch = int(n); }); }},
+        {"connection port", limits::port,
+         [](V n) {
+             return limitsReport({}, {}, {}).replace(
+                 QStringLiteral("file: t.sqlite"), QStringLiteral("connection: {driver: QPSQL, database: d, port: %1}").arg(n));
+         },
+         [](PrintEngine &e, int j, V n) {
+             TableLocation location = e.tableLocation(j, 0).value();
+             location.kind = TableLocation::Kind::Connection;
+             location.driver = QStringLiteral("QPSQL");
+             location.database = QStringLiteral("d");
+             location.port = int(n);
+             return e.setTableLocation(j, 0, location);
+         }},
         {"font charset", limits::charset, [](V n) { return graphKeys(QStringLiteral("fonts: {title: {charset: %1}}").arg(n)); },
          [](PrintEngine &e, int j, V n) { return setFont(e, j, [&](GraphFont &f) { f.charset = int(n); }); }},
     };
@@ -183,7 +196,8 @@ protected:
                                            engine.groupOptions(job, 0)->direction)
                && engine.setParameterValueInfo(job, QStringLiteral("P"), {}, engine.parameterValueInfo(job, QStringLiteral("P")).value())
                && engine.setGraphOptions(job, graphSection, 0, engine.graphOptions(job, graphSection, 0).value())
-               && engine.setGraphAxes(job, graphSection, 0, engine.graphAxes(job, graphSection, 0).value());
+               && engine.setGraphAxes(job, graphSection, 0, engine.graphAxes(job, graphSection, 0).value())
+               && engine.setTableLocation(job, 0, engine.tableLocation(job, 0).value());
         for (int k = GraphTitle; ok && k <= GraphZAxisTitle; ++k)
             ok = engine.setGraphText(job, graphSection, 0, k, engine.graphText(job, graphSection, 0, k).value())
               && engine.setGraphFont(job, graphSection, 0, k, engine.graphFont(job, graphSection, 0, k).value());

@@ -43,6 +43,13 @@ TEST(PrintJob, StatusFollowsTheRunAndACancel)
     running.cancel();
     running.finish(JobStatus::Completed);
     EXPECT_EQ(running.status(), JobStatus::Cancelled) << "a run that ends after a cancel stays cancelled";
+
+    for (const JobStatus notAnEnd : {JobStatus::None, JobStatus::NotStarted, JobStatus::InProgress, JobStatus::Cancelled}) {
+        PrintJob job(ReportDefinition{});
+        ASSERT_TRUE(job.start());
+        job.finish(notAnEnd);
+        EXPECT_EQ(job.status(), JobStatus::InProgress) << "finish takes only an end, not " << int(notAnEnd);
+    }
 }
 
 TEST(PrintJob, CountersAndErrors)
