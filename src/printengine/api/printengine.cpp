@@ -271,11 +271,13 @@ const PrintJob *PrintEngine::find(int job) const
 
 void PrintEngine::missing(int job)
 {
-    // errorCode() of an unknown number already answers UnknownJob; job 0 keeps
-    // its own error unless the engine is closed.
+    // errorCode() of an unknown number already answers UnknownJob. Job 0 holds
+    // the errors of the calls made on it, so a call on job 0 leaves its own
+    // reason there instead of whatever an earlier open left.
     if (!m_open)
         failJobZero(EngineNotOpen, QStringLiteral("The print engine is not open"));
-    (void)job;
+    else if (job == 0)
+        failJobZero(UnknownJob, QStringLiteral("No print job 0: job numbers start at 1"));
 }
 
 void PrintEngine::failJobZero(int code, const QString &text)
@@ -320,6 +322,7 @@ int PrintEngine::openJob(const QString &path)
         fail(0, EngineNotOpen, QStringLiteral("The print engine is not open"));
         return 0;
     }
+    failJobZero(NoError, {}); // an earlier failed open is not this one's error
     LoadError error;
     std::optional<ReportDefinition> report = path.isEmpty() ? std::nullopt : loadReport(path, &error);
     if (!report) {
@@ -1332,14 +1335,14 @@ bool PrintEngine::setGraphAxes(int job, int code, int position, const GraphAxisI
     ReportGraph *g = graphAt(job, code, position);
     if (!g)
         return false;
-    if (!within(job, limits::gridLines, axes.groupGridLines, QStringLiteral("Graph axes groupGridLines")))
+    if (!within(job, limits::gridLines, axes.groupGridLines, QStringLiteral("Graph axes groupGridLines"), true))
         return false;
     const std::pair<const char *, const GraphAxis *> valueAxes[] = {{"y", &axes.y}, {"y2", &axes.y2}, {"series", &axes.series}};
     for (const auto &[name, a] : valueAxes) {
         const QString where = QStringLiteral("Graph axes %1 ").arg(QLatin1String(name));
-        if (!within(job, limits::gridLines, a->gridLines, where + QStringLiteral("gridLines"))
-            || !within(job, limits::numberFormat, a->numberFormat, where + QStringLiteral("numberFormat"))
-            || !within(job, limits::divisions, a->divisions, where + QStringLiteral("divisions")))
+        if (!within(job, limits::gridLines, a->gridLines, where + QStringLiteral("gridLines"), true)
+            || !within(job, limits::numberFormat, a->numberFormat, where + QStringLiteral("numberFormat"), true)
+            || !within(job, limits::divisions, a->divisions, where + QStringLiteral("divisions"), true))
             return false;
         if (!std::isfinite(a->min) || !std::isfinite(a->max)) {
             fail(job, InvalidValue, where + QStringLiteral("range: expected a finite minimum and maximum"));

@@ -414,7 +414,9 @@ public:
     bool setGraphOptions(int job, int code, int position, const GraphOptions &options);
     std::optional<GraphAxisInfo> graphAxes(int job, int code, int position);
     //! InvalidValue for grid lines, a number format or divisions outside
-    //! their limits, or a minimum or maximum that is not finite.
+    //! their limits, or a minimum or maximum that is not finite. A run's own
+    //! values are kept as given: -1 grid lines or number format (the
+    //! default), divisions of 0 or fewer (automatic division).
     bool setGraphAxes(int job, int code, int position, const GraphAxisInfo &axes);
     //! The text of \a textType (GraphTextType); empty when the graph has none.
     //! InvalidValue for a type outside 0..7.

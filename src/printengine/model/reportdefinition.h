@@ -164,13 +164,16 @@ struct GraphFont
 //! One value axis (Y, Y2 or series) of a graph.
 struct GraphAxis
 {
-    int gridLines = 0;        //!< 0 none, 1 minor, 2 major, 3 both
+    int gridLines = 0;        //!< 0 none, 1 minor, 2 major, 3 both; -1 (set by a run) the default
     double min = 0, max = 100;
-    int numberFormat = 0;     //!< 0..7
+    int numberFormat = 0;     //!< 0..7; -1 (set by a run) the default
     bool autoRange = true;
     bool manualDivision = false;
-    int divisions = 10;
+    int divisions = 10;       //!< 0 or fewer (set by a run) divide automatically
     bool autoScale = true;
+
+    //! Whether the axis is divided into `divisions` parts rather than automatically.
+    bool dividesManually() const { return manualDivision && divisions > 0; }
 
     bool operator==(const GraphAxis &) const = default;
 };

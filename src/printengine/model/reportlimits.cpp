@@ -14,6 +14,8 @@ QString Limit::phrase() const
 
 QString Limit::runPhrase() const
 {
+    if (runBelowMin)
+        return QStringLiteral("%1, or %2 or fewer (%3)").arg(phrase()).arg(min - 1).arg(QString::fromUtf8(runMeaning));
     if (!runValue)
         return phrase();
     return QStringLiteral("%1, or %2 (%3)").arg(phrase()).arg(*runValue).arg(QString::fromUtf8(runMeaning));

@@ -32,17 +32,24 @@ struct Limit
     //! A value outside min..max that a run may set but a report file cannot
     //! hold (-1 "no choice" of a graph option); none for most limits.
     std::optional<qint64> runValue = std::nullopt;
-    const char *runMeaning = ""; //!< what runValue stands for: "no choice"
+    const char *runMeaning = ""; //!< what runValue (or a value below min) stands for: "no choice"
+    //! Every value below min is one a run may set (0 or fewer divisions:
+    //! automatic division), meaning runMeaning.
+    bool runBelowMin = false;
 
     //! Whether a report file may hold \a value (a number, or a text's length).
     constexpr bool holds(qint64 value) const { return value >= min && value <= max; }
-    //! Whether a run may set \a value: what a file may hold, and runValue.
-    constexpr bool holdsForRun(qint64 value) const { return holds(value) || (runValue && value == *runValue); }
+    //! Whether a run may set \a value: what a file may hold, runValue, and
+    //! with runBelowMin anything below min.
+    constexpr bool holdsForRun(qint64 value) const
+    {
+        return holds(value) || (runValue && value == *runValue) || (runBelowMin && value < min);
+    }
 
     //! "top N takes whole numbers from 0 to 999", "a group text holds at most 511 characters".
     QString phrase() const;
-    //! The phrase with runValue where there is one:
-    //! "... from 0 to 5, or -1 (no choice)".
+    //! The phrase with the run's own values where there are any:
+    //! "... from 0 to 5, or -1 (no choice)", "... or 0 or fewer (automatic division)".
     QString runPhrase() const;
 };
 
@@ -113,9 +120,12 @@ inline constexpr Limit parameterGroup{Limit::Kind::Number, "a parameter group nu
 
 // Graphs.
 inline constexpr Limit graphText{Limit::Kind::Length, "a graph text", 0, 2047};
-inline constexpr Limit gridLines{Limit::Kind::Number, "grid lines", 0, 3};
-inline constexpr Limit numberFormat{Limit::Kind::Number, "a number format", 0, 7};
-inline constexpr Limit divisions{Limit::Kind::Number, "divisions", 1, 1000000};
+//! A run writes -1 for an axis value left to the graph's default; divisions
+//! of 0 or fewer (an invalid unit typed by a user reads 0) mean automatic
+//! division, whatever the axis's manual flag says.
+inline constexpr Limit gridLines{Limit::Kind::Number, "grid lines", 0, 3, -1, "no choice"};
+inline constexpr Limit numberFormat{Limit::Kind::Number, "a number format", 0, 7, -1, "no choice"};
+inline constexpr Limit divisions{Limit::Kind::Number, "divisions", 1, 1000000, std::nullopt, "automatic division", true};
 inline constexpr Limit fontFace{Limit::Kind::Length, "a font face", 0, 63};
 //! A run sets a record of zeros for a font left unset; a file gives a size or none.
 inline constexpr Limit fontSize{Limit::Kind::Number, "a font size", 1, 1638, 0, "an unset font"};

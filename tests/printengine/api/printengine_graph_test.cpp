@@ -129,8 +129,9 @@ TEST_F(GraphTest, AxesRoundTrip)
     EXPECT_TRUE(engine.setGraphAxes(job, footer, 0, axes));
     EXPECT_EQ(engine.graphAxes(job, footer, 0), axes);
 
-    for (auto spoil : {+[](GraphAxisInfo &a) { a.groupGridLines = 4; }, +[](GraphAxisInfo &a) { a.y2.numberFormat = 8; },
-                       +[](GraphAxisInfo &a) { a.series.divisions = 0; }, +[](GraphAxisInfo &a) { a.y.max = qInf(); }}) {
+    for (auto spoil : {+[](GraphAxisInfo &a) { a.groupGridLines = 4; }, +[](GraphAxisInfo &a) { a.groupGridLines = -2; },
+                       +[](GraphAxisInfo &a) { a.y2.numberFormat = 8; }, +[](GraphAxisInfo &a) { a.y.gridLines = -2; },
+                       +[](GraphAxisInfo &a) { a.series.divisions = 1000001; }, +[](GraphAxisInfo &a) { a.y.max = qInf(); }}) {
         GraphAxisInfo bad = axes;
         spoil(bad);
         EXPECT_FALSE(engine.setGraphAxes(job, footer, 0, bad));
@@ -138,6 +139,23 @@ TEST_F(GraphTest, AxesRoundTrip)
     }
     EXPECT_EQ(engine.graphAxes(job, footer, 0), axes);
     EXPECT_NE(engine.graphAxes(other, footer, 0), axes);
+}
+
+TEST_F(GraphTest, AxesTakeTheValuesARunWrites)
+{
+    // A run writes -1 ("no choice") for grid lines and number formats, and the
+    // unit a user typed as divisions, 0 when it was not a number.
+    GraphAxisInfo axes;
+    axes.groupGridLines = -1;
+    axes.y = GraphAxis{-1, 0, 100, -1, true, true, 0, true};
+    axes.y2 = GraphAxis{2, 0, 100, 3, true, true, -7, true};
+    axes.series = GraphAxis{-1, 0, 100, 0, true, true, 12, true};
+    ASSERT_TRUE(engine.setGraphAxes(job, footer, 0, axes)) << engine.errorText(job).toStdString();
+    EXPECT_EQ(engine.graphAxes(job, footer, 0), axes);
+    const GraphAxisInfo read = engine.graphAxes(job, footer, 0).value();
+    EXPECT_FALSE(read.y.dividesManually()) << "0 divisions divide automatically";
+    EXPECT_FALSE(read.y2.dividesManually()) << "fewer than 0 too";
+    EXPECT_TRUE(read.series.dividesManually());
 }
 
 TEST_F(GraphTest, TextsRoundTrip)

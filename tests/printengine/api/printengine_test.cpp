@@ -182,6 +182,18 @@ TEST_F(PrintEngineTest, FailedOpenKeepsTheErrorOnJobZero)
     engine.openJob(broken);
     EXPECT_EQ(engine.errorText(0), error.text());
     EXPECT_TRUE(engine.jobs().isEmpty());
+
+    // A later call does not inherit the failed open's error: a good open
+    // clears it, and a call on job 0 leaves its own reason.
+    const int job = engine.openJob(salesReport());
+    ASSERT_GT(job, 0);
+    EXPECT_EQ(engine.errorCode(0), NoError);
+    EXPECT_TRUE(engine.errorText(0).isEmpty());
+    engine.openJob(broken);
+    EXPECT_EQ(engine.groupCount(0), -1);
+    EXPECT_EQ(engine.errorCode(0), UnknownJob);
+    EXPECT_EQ(engine.errorText(0), QStringLiteral("No print job 0: job numbers start at 1"));
+    EXPECT_TRUE(engine.closeJob(job));
 }
 
 TEST_F(PrintEngineTest, UnknownJobFailsEveryFamily)

@@ -246,7 +246,7 @@ TEST_F(ReportLimits, LoaderAndEngineAgreeOnEveryLimit)
             EXPECT_EQ(engine.openJob(path), 0) << v;
 
             const int job = plainJob();
-            const bool runValue = limit.runValue && *limit.runValue == v;
+            const bool runValue = limit.holdsForRun(v);
             EXPECT_EQ(c.set(engine, job, v), runValue) << v;
             if (!runValue) {
                 EXPECT_EQ(engine.errorCode(job), InvalidValue) << v;
