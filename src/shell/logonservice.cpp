@@ -141,9 +141,11 @@ bool LogonService::createSessionRow(TableCursor &sessions, int *sessionNumber)
     // A free row is reused only when it is stale: a fresh one may belong to a
     // logon on another workstation that has not written its names yet.
     bool reuse = false;
-    for (bool row = sessions.findFirst(); row && !reuse; row = sessions.findNext()) {
+    for (bool row = sessions.findFirst(); row; row = sessions.findNext()) {
         const QDateTime due = sessions[kNextUpdateDue].asDateTime();
         reuse = !due.isValid() || SessionHeartbeat::isDead(due, now);
+        if (reuse)
+            break; // the cursor stays on this row
     }
     if (reuse)
         sessions.edit();
