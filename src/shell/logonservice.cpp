@@ -139,22 +139,31 @@ bool LogonService::createSessionRow(TableCursor &sessions, int *sessionNumber)
     const SessionHeartbeat::Schedule next = SessionHeartbeat::schedule(sessions.recordCount(), now);
     m_session.heartbeatCountdown = next.ticks;
     // A free row is reused only when it is stale: a fresh one may belong to a
-    // logon on another workstation that has not written its names yet.
-    bool reuse = false;
-    for (bool row = sessions.findFirst(); row && !reuse; row = sessions.findNext()) {
-        const QDateTime due = sessions[kNextUpdateDue].asDateTime();
-        reuse = !due.isValid() || SessionHeartbeat::isDead(due, now);
+    // logon on another workstation that has not written its names yet. Other
+    // logons may reach the same stale row at the same moment: the row is
+    // claimed only while it is still free and stale as read, and a logon that
+    // comes second looks again (the row it lost is no longer stale).
+    const QStringList claim{kUserName, kAccessGroup, kNextUpdateDue};
+    for (;;) {
+        bool reuse = false;
+        for (bool row = sessions.findFirst(); row; row = sessions.findNext()) {
+            const QDateTime due = sessions[kNextUpdateDue].asDateTime();
+            reuse = !due.isValid() || SessionHeartbeat::isDead(due, now);
+            if (reuse)
+                break; // the cursor stays on this row
+        }
+        if (reuse)
+            sessions.edit();
+        else
+            sessions.insert();
+        sessions[kUserName].setString(QString());
+        sessions[kAccessGroup].setString(QString());
+        sessions[QStringLiteral("Session Start")].setDateTime(now);
+        sessions[QStringLiteral("Last Update")].setDateTime(now);
+        sessions[kNextUpdateDue].setDateTime(next.due);
+        if (sessions.postIfUnchanged(claim))
+            break; // a new row is always this logon's
     }
-    if (reuse)
-        sessions.edit();
-    else
-        sessions.insert();
-    sessions[kUserName].setString(QString());
-    sessions[kAccessGroup].setString(QString());
-    sessions[QStringLiteral("Session Start")].setDateTime(now);
-    sessions[QStringLiteral("Last Update")].setDateTime(now);
-    sessions[kNextUpdateDue].setDateTime(next.due);
-    sessions.post();
     *sessionNumber = sessions[kValidation].asInteger();
     // The cursor keeps this filter for the whole session: the heartbeat finds the row by it.
     sessions.setFilter(QStringLiteral("[Validation #] = %1").arg(*sessionNumber));

@@ -519,8 +519,20 @@ void TableCursor::cancel()
 
 void TableCursor::post()
 {
+    write(nullptr);
+}
+
+bool TableCursor::postIfUnchanged(const QStringList &fields)
+{
+    return write(&fields);
+}
+
+bool TableCursor::write(const QStringList *unchangedFields)
+{
     requireOpen();
     requireEditing();
+    const bool conditional = unchangedFields && m_state == State::Edit;
+    const QStringList context{QStringLiteral("Table: %1").arg(m_table.fileName)};
     QStringList columns;
     QVariantList values;
     for (int i = 0; i < m_table.fields.size(); ++i) {
@@ -531,6 +543,25 @@ void TableCursor::post()
         values << m_session.dialect().toDb(f.type, m_values[i]);
     }
     const QString row = q(m_table.rowIdField);
+    // The condition of a conditional write: each named field still holds what was read.
+    QString condition;
+    QVariantList conditionValues;
+    if (conditional) {
+        for (const QString &name : *unchangedFields) {
+            const int index = m_table.fieldIndex(name);
+            if (index < 0)
+                throw StoreError(StoreErrorCode::UnknownField,
+                                 QStringLiteral("Table %1 has no field \"%2\"").arg(m_table.fileName, name), context);
+            const FieldDef &f = m_table.fields[index];
+            const QVariant read = m_session.dialect().toDb(f.type, m_savedValues[index]);
+            if (read.isNull()) {
+                condition += QStringLiteral(" AND %1 IS NULL").arg(q(f.name));
+            } else {
+                condition += QStringLiteral(" AND %1 = ?").arg(q(f.name));
+                conditionValues << read;
+            }
+        }
+    }
     QSqlQuery *query = nullptr;
     if (m_state == State::Insert) {
         // RETURNING gives back the row as stored, its new number included, in the same request.
@@ -546,9 +577,13 @@ void TableCursor::post()
         for (const QString &c : columns)
             assignments << c + QStringLiteral(" = ?");
         // The buffer already holds what was written; only the row's survival is asked back.
-        query = &prepared(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ? RETURNING %3")
-                              .arg(q(m_table.sqlName), assignments.join(QStringLiteral(", ")), row));
-        values << m_rowId;
+        query = &prepared(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?%4 RETURNING %3")
+                              .arg(q(m_table.sqlName), assignments.join(QStringLiteral(", ")), row, condition));
+        values << m_rowId << conditionValues;
+    } else if (conditional) {
+        // Nothing to write: only whether the row is still as it was read.
+        query = &prepared(QStringLiteral("SELECT %2 FROM %1 WHERE %2 = ?%3").arg(q(m_table.sqlName), row, condition));
+        values << m_rowId << conditionValues;
     }
     if (query) {
         for (int i = 0; i < values.size(); ++i)
@@ -556,14 +591,18 @@ void TableCursor::post()
         m_session.exec(*query, QStringLiteral("Post"), m_table.fileName);
         const bool written = m_state == State::Insert ? fetchInto(*query) : query->next();
         query->finish();
+        if (!written && conditional) {
+            cancel(); // another user was first: the row as it is stored now
+            return false;
+        }
         if (!written)
-            throw StoreError(StoreErrorCode::RowDeleted, QStringLiteral("The row was deleted by another user"),
-                             {QStringLiteral("Table: %1").arg(m_table.fileName)});
+            throw StoreError(StoreErrorCode::RowDeleted, QStringLiteral("The row was deleted by another user"), context);
         m_hasRow = true;
         m_eof = m_bof = false;
     }
     m_state = State::Browse;
     m_modified.fill(false);
+    return true;
 }
 
 void TableCursor::remove()

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 
@@ -116,6 +117,13 @@ public:
     void edit();
     //! Writes the row. After inserting, the counter field holds the assigned number.
     void post();
+    //! Writes the row being edited only while the stored values of \a fields
+    //! are still those it was read with, checked and written in one statement:
+    //! of two users changing such a row at once, exactly one succeeds. False
+    //! when another user changed one of those fields or deleted the row
+    //! meanwhile: the changes are dropped and the row is read again as stored
+    //! (as refresh() does). A row being inserted is posted as post() does.
+    bool postIfUnchanged(const QStringList &fields);
     void cancel();
     //! Deletes the current row; the next row becomes current.
     void remove();
@@ -140,6 +148,7 @@ private:
     void checkBrowseMode();
     void dropChanges();
     bool move(Move how);
+    bool write(const QStringList *unchangedFields);
     bool fetchInto(QSqlQuery &query);
     QString whereClause() const;
     QVariantList whereValues() const;

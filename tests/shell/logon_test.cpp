@@ -167,6 +167,26 @@ TEST_F(LogonTest, AFreshFreeRowMayBelongToAnotherLogonAndIsLeftAlone)
     EXPECT_EQ(sessionRows(QString()), 1);
 }
 
+TEST_F(LogonTest, OfTwoFreeRowsTheStaleOneIsTakenAndTheFreshOneLeftAlone)
+{
+    const int stale = addSessionRow(QString(), clock.now().addSecs(-86400)); // left by a logon that died half-way
+    const int settingUp = addSessionRow(QString(), clock.now().addSecs(120)); // another workstation, mid-logon
+    const QDateTime settingUpDue = clock.now().addSecs(120);
+    clock.advance(5000);
+    ASSERT_EQ(logon.attempt(QStringLiteral("ann"), QStringLiteral("secret1")).outcome, LogonService::Outcome::LoggedOn);
+    EXPECT_EQ(session.sessionNumber, stale);
+
+    TableCursor sessions(data.ownSession, InternalTables::session());
+    sessions.open();
+    ASSERT_TRUE(sessions.locate(QStringLiteral("Validation #"), stale));
+    EXPECT_EQ(sessions[QStringLiteral("User Name")].asString(), QStringLiteral("ann"));
+    EXPECT_EQ(sessions[QStringLiteral("Next Update Due")].asDateTime(), clock.now().addSecs(120));
+    ASSERT_TRUE(sessions.locate(QStringLiteral("Validation #"), settingUp));
+    EXPECT_EQ(sessions[QStringLiteral("User Name")].asString(), QString());
+    EXPECT_EQ(sessions[QStringLiteral("Next Update Due")].asDateTime(), settingUpDue);
+    EXPECT_EQ(sessionRows(QString()), 1);
+}
+
 TEST_F(LogonTest, TheGroupsLimitWithDeadRowsAndTheExcessSessionWindow)
 {
     addSessionRow(QStringLiteral("ann"), clock.now().addSecs(-21 * 60)); // dead: removed silently

@@ -331,6 +331,82 @@ TEST_F(CursorTest, EditingARowAnotherProcessDeletedFailsAndDeletesMoveOn)
     EXPECT_TRUE(users.eof());
 }
 
+TEST_F(CursorTest, AConditionalPostWritesOnlyWhileTheNamedFieldsAreAsRead)
+{
+    const QString name = QStringLiteral("User Name");
+    const QString due = QStringLiteral("Next Update Due");
+    const QString last = QStringLiteral("Last Update");
+    const QStringList claim{name, due};
+    const QDateTime stale(QDate(2026, 12, 1), QTime(8, 30, 15, 250));
+    TableCursor mine(session, InternalTables::session());
+    mine.open();
+    const int withDue = addSession(mine, QString(), QString());
+    mine.edit();
+    mine[due].setDateTime(stale);
+    mine.post();
+    const int withoutDue = addSession(mine, QString(), QString()); // no due time: the condition is on a null
+    auto other = openOtherSession();
+    TableCursor theirs(*other, InternalTables::session());
+    theirs.open();
+
+    for (const int row : {withDue, withoutDue}) {
+        SCOPED_TRACE(row);
+        // Both read the free row, both claim it: the first wins, the second is told and sees the winner's row.
+        ASSERT_TRUE(mine.locate(QStringLiteral("Validation #"), row));
+        ASSERT_TRUE(theirs.locate(QStringLiteral("Validation #"), row));
+        theirs.edit();
+        theirs[name].setString(QStringLiteral("bob"));
+        theirs[due].setDateTime(stale.addDays(20));
+        mine.edit();
+        mine[name].setString(QStringLiteral("ann"));
+        mine[due].setDateTime(stale.addDays(10));
+        EXPECT_TRUE(theirs.postIfUnchanged(claim));
+        EXPECT_FALSE(mine.postIfUnchanged(claim));
+        EXPECT_EQ(mine.state(), TableCursor::State::Browse);
+        EXPECT_EQ(mine[name].asString(), QStringLiteral("bob"));
+        EXPECT_EQ(mine[due].asDateTime(), stale.addDays(20));
+
+        // A change to a field outside the condition does not stand in the way.
+        mine.edit();
+        mine[name].setString(QStringLiteral("ann"));
+        theirs.edit();
+        theirs[last].setDateTime(stale);
+        theirs.post();
+        EXPECT_TRUE(mine.postIfUnchanged(claim));
+        ASSERT_TRUE(theirs.locate(QStringLiteral("Validation #"), row));
+        EXPECT_EQ(theirs[name].asString(), QStringLiteral("ann"));
+        EXPECT_EQ(theirs[last].asDateTime(), stale);
+    }
+
+    // With nothing changed it only tells whether the row is still as read.
+    ASSERT_TRUE(mine.locate(QStringLiteral("Validation #"), withDue));
+    mine.edit();
+    EXPECT_TRUE(mine.postIfUnchanged(claim));
+    mine.edit();
+    ASSERT_TRUE(theirs.locate(QStringLiteral("Validation #"), withDue));
+    theirs.edit();
+    theirs[name].setString(QStringLiteral("cy"));
+    theirs.post();
+    EXPECT_FALSE(mine.postIfUnchanged(claim));
+    EXPECT_EQ(mine[name].asString(), QStringLiteral("cy"));
+
+    // A row deleted meanwhile is not written; a row being inserted is posted as usual.
+    ASSERT_TRUE(mine.locate(QStringLiteral("Validation #"), withoutDue));
+    mine.edit();
+    mine[name].setString(QStringLiteral("dee"));
+    ASSERT_TRUE(theirs.locate(QStringLiteral("Validation #"), withoutDue));
+    theirs.remove();
+    EXPECT_FALSE(mine.postIfUnchanged(claim));
+    EXPECT_FALSE(mine.locate(QStringLiteral("Validation #"), withoutDue));
+    mine.insert();
+    mine[name].setString(QStringLiteral("eve"));
+    EXPECT_TRUE(mine.postIfUnchanged(claim));
+    EXPECT_GT(mine[QStringLiteral("Validation #")].asInteger(), withoutDue);
+
+    mine.edit();
+    EXPECT_EQ(errorOf([&] { mine.postIfUnchanged({QStringLiteral("No Such Field")}); }), StoreErrorCode::UnknownField);
+}
+
 TEST_F(CursorTest, MovingAwayFromAChangedRowPostsItAndCancelRestoresIt)
 {
     TableCursor users(session, InternalTables::user());
