@@ -519,6 +519,33 @@ void TableCursor::cancel()
 
 void TableCursor::post()
 {
+    write(nullptr);
+}
+
+bool TableCursor::postIf(const QString &fieldName, const QVariant &expected)
+{
+    requireOpen();
+    if (m_state != State::Edit)
+        throw StoreError(StoreErrorCode::NotEditing, QStringLiteral("Table %1 is not in edit mode").arg(m_table.fileName));
+    const int index = m_table.fieldIndex(fieldName);
+    if (index < 0)
+        throw StoreError(StoreErrorCode::UnknownField, QStringLiteral("Table %1 has no field \"%2\"").arg(m_table.fileName, fieldName));
+    const Condition condition{index, expected};
+    return write(&condition);
+}
+
+bool TableCursor::rowExists(qint64 rowId)
+{
+    QSqlQuery &query = prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ?").arg(q(m_table.rowIdField), q(m_table.sqlName)));
+    query.bindValue(0, rowId);
+    m_session.exec(query, QStringLiteral("Post"), m_table.fileName);
+    const bool found = query.next();
+    query.finish();
+    return found;
+}
+
+bool TableCursor::write(const Condition *condition)
+{
     requireOpen();
     requireEditing();
     QStringList columns;
@@ -531,6 +558,19 @@ void TableCursor::post()
         values << m_session.dialect().toDb(f.type, m_values[i]);
     }
     const QString row = q(m_table.rowIdField);
+    // The condition goes into the statement that writes, so the check and the write are one step.
+    QString guard;
+    QVariantList guardValues;
+    if (condition) {
+        const FieldDef &f = m_table.fields[condition->index];
+        const QVariant dbValue = m_session.dialect().toDb(f.type, condition->expected);
+        if (dbValue.isNull() && f.type != FieldType::Text && f.type != FieldType::Memo) {
+            guard = QStringLiteral(" AND %1 IS NULL").arg(q(f.name));
+        } else {
+            guard = QStringLiteral(" AND %1 = ?").arg(q(f.name));
+            guardValues << dbValue;
+        }
+    }
     QSqlQuery *query = nullptr;
     if (m_state == State::Insert) {
         // RETURNING gives back the row as stored, its new number included, in the same request.
@@ -546,9 +586,13 @@ void TableCursor::post()
         for (const QString &c : columns)
             assignments << c + QStringLiteral(" = ?");
         // The buffer already holds what was written; only the row's survival is asked back.
-        query = &prepared(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ? RETURNING %3")
-                              .arg(q(m_table.sqlName), assignments.join(QStringLiteral(", ")), row));
-        values << m_rowId;
+        query = &prepared(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?%4 RETURNING %3")
+                              .arg(q(m_table.sqlName), assignments.join(QStringLiteral(", ")), row, guard));
+        values << m_rowId << guardValues;
+    } else if (condition) {
+        // Nothing to write, but the answer still says whether the condition holds.
+        query = &prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ?%3").arg(row, q(m_table.sqlName), guard));
+        values << m_rowId << guardValues;
     }
     if (query) {
         for (int i = 0; i < values.size(); ++i)
@@ -556,6 +600,10 @@ void TableCursor::post()
         m_session.exec(*query, QStringLiteral("Post"), m_table.fileName);
         const bool written = m_state == State::Insert ? fetchInto(*query) : query->next();
         query->finish();
+        if (!written && condition && rowExists(m_rowId)) {
+            cancel(); // the row as it is stored now
+            return false;
+        }
         if (!written)
             throw StoreError(StoreErrorCode::RowDeleted, QStringLiteral("The row was deleted by another user"),
                              {QStringLiteral("Table: %1").arg(m_table.fileName)});
@@ -564,6 +612,7 @@ void TableCursor::post()
     }
     m_state = State::Browse;
     m_modified.fill(false);
+    return true;
 }
 
 void TableCursor::remove()

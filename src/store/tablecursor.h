@@ -116,6 +116,12 @@ public:
     void edit();
     //! Writes the row. After inserting, the counter field holds the assigned number.
     void post();
+    //! Writes the row being edited only while the stored row's \a field still
+    //! holds \a expected, checked and written in one statement so no other writer
+    //! comes between. False when the field holds something else by now: the
+    //! changes are dropped and the row is read again as stored. Throws RowDeleted
+    //! when the row is gone and NotEditing unless a row is being edited.
+    bool postIf(const QString &field, const QVariant &expected);
     void cancel();
     //! Deletes the current row; the next row becomes current.
     void remove();
@@ -133,6 +139,15 @@ public:
 private:
     friend class FieldRef;
     enum class Move { First, Last, Next, Prior };
+    struct Condition
+    {
+        int index;
+        QVariant expected;
+    };
+
+    //! post(), and postIf() when \a condition is set.
+    bool write(const Condition *condition);
+    bool rowExists(qint64 rowId);
 
     void requireOpen() const;
     void requireRow() const;

@@ -72,10 +72,18 @@ PasswordChangeLogic::Step PasswordChangeLogic::okClick(const QString &existing, 
     const QString refusal = PasswordRules::check(newPassword);
     if (!refusal.isEmpty())
         return error(refusal);
+    // Written only over the password the existing one was checked against: an
+    // administrator's reset in the meantime must not be undone. Only this field
+    // counts; a logon elsewhere writes other fields of the row.
+    const QString readPassword = m_user[QStringLiteral("Password")].asString();
     m_user.edit();
     m_user[QStringLiteral("Password")].setString(PasswordEncoder::encode(newPassword));
     m_user[QStringLiteral("Password Last Changed")].setDate(m_clock.today());
-    m_user.post();
+    if (!m_user.postIf(QStringLiteral("Password"), readPassword)) {
+        Step stale = error(QStringLiteral("the password was changed meanwhile"));
+        stale.changedMeanwhile = true;
+        return stale;
+    }
     m_accepted = true;
     return {QStringLiteral("New password accepted - press 'Ok' to continue"), false, false};
 }

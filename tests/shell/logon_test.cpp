@@ -275,6 +275,34 @@ TEST_F(PasswordChangeTest, ThreeWrongExistingPasswordsEndWithNoChange)
               QStringLiteral("New password accepted - press 'Ok' to continue"));
 }
 
+TEST_F(PasswordChangeTest, AChangeFailsWhenTheStoredPasswordChangedSinceItWasRead)
+{
+    TableCursor admin(data.ownSession, InternalTables::user());
+    admin.open();
+    const auto adminWrites = [&](const auto &change) {
+        ASSERT_TRUE(admin.locate(QStringLiteral("User Name"), QStringLiteral("ann")));
+        admin.edit();
+        change();
+        admin.post();
+    };
+    // A logon elsewhere writes the row's other fields: the change still goes through.
+    PasswordChangeLogic first(users, clock);
+    adminWrites([&] { admin[QStringLiteral("Not Used")].setInteger(7); });
+    EXPECT_TRUE(first.okClick(QStringLiteral("secret1"), QStringLiteral("new1pass"), QStringLiteral("new1pass")).message.startsWith(
+        QStringLiteral("New password accepted")));
+
+    // An administrator resets the password after it was read: the change is refused and the reset stays.
+    PasswordChangeLogic second(users, clock);
+    adminWrites([&] { admin[QStringLiteral("Password")].setString(PasswordEncoder::encode(QStringLiteral("reset1me"))); });
+    const PasswordChangeLogic::Step step = second.okClick(QStringLiteral("new1pass"), QStringLiteral("new2pass"), QStringLiteral("new2pass"));
+    EXPECT_EQ(step.message, QStringLiteral("ERROR: the password was changed meanwhile"));
+    EXPECT_TRUE(step.changedMeanwhile);
+    EXPECT_FALSE(step.ends || second.hasAccepted());
+    ASSERT_TRUE(admin.locate(QStringLiteral("User Name"), QStringLiteral("ann")));
+    EXPECT_EQ(admin[QStringLiteral("Password")].asString(), PasswordEncoder::encode(QStringLiteral("reset1me")));
+    EXPECT_EQ(users[QStringLiteral("Password")].asString(), PasswordEncoder::encode(QStringLiteral("reset1me"))); // read again
+}
+
 TEST_F(PasswordChangeTest, ANewPasswordPassesEveryCheckBeforeItIsStored)
 {
     PasswordChangeLogic change(users, clock);

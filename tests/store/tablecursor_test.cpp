@@ -331,6 +331,56 @@ TEST_F(CursorTest, EditingARowAnotherProcessDeletedFailsAndDeletesMoveOn)
     EXPECT_TRUE(users.eof());
 }
 
+TEST_F(CursorTest, AConditionalPostWritesOnlyWhileTheFieldHoldsWhatWasExpected)
+{
+    TableCursor users(session, InternalTables::user());
+    users.open();
+    for (const char *name : {"ann", "bob"})
+        addUser(users, QString::fromLatin1(name), QStringLiteral("Sales"), false);
+    auto other = openOtherSession();
+    TableCursor theirs(*other, InternalTables::user());
+    theirs.open();
+    const auto theyWrite = [&](const char *field, const QVariant &value) {
+        ASSERT_TRUE(theirs.locate(QStringLiteral("User Name"), QStringLiteral("ann")));
+        theirs.edit();
+        theirs[QString::fromLatin1(field)].setString(value.toString());
+        theirs.post();
+    };
+    ASSERT_TRUE(users.locate(QStringLiteral("User Name"), QStringLiteral("ann")));
+    const QString read = users[QStringLiteral("Full Name")].asString();
+
+    // Another writer changed the field: nothing is written, the row is read again as stored.
+    theyWrite("Full Name", QStringLiteral("Theirs"));
+    users.edit();
+    users[QStringLiteral("Full Name")].setString(QStringLiteral("Mine"));
+    users[QStringLiteral("Access Group")].setString(QStringLiteral("Mine"));
+    EXPECT_FALSE(users.postIf(QStringLiteral("Full Name"), read));
+    EXPECT_EQ(users.state(), TableCursor::State::Browse);
+    EXPECT_EQ(users[QStringLiteral("Full Name")].asString(), QStringLiteral("Theirs"));
+    EXPECT_EQ(users[QStringLiteral("Access Group")].asString(), QStringLiteral("Sales"));
+
+    // A change of another field does not stand in the way.
+    theyWrite("Access Group", QStringLiteral("Admin"));
+    users.edit();
+    users[QStringLiteral("Full Name")].setString(QStringLiteral("Mine"));
+    EXPECT_TRUE(users.postIf(QStringLiteral("Full Name"), QStringLiteral("Theirs")));
+    ASSERT_TRUE(theirs.locate(QStringLiteral("User Name"), QStringLiteral("ann")));
+    EXPECT_EQ(theirs[QStringLiteral("Full Name")].asString(), QStringLiteral("Mine"));
+    EXPECT_EQ(theirs[QStringLiteral("Access Group")].asString(), QStringLiteral("Admin"));
+
+    // An unchanged row only reports whether the condition holds; a deleted row is an error.
+    users.edit();
+    EXPECT_TRUE(users.postIf(QStringLiteral("Full Name"), QStringLiteral("Mine")));
+    users.edit();
+    EXPECT_FALSE(users.postIf(QStringLiteral("Full Name"), QStringLiteral("Theirs")));
+    users.edit();
+    users[QStringLiteral("Full Name")].setString(QStringLiteral("Gone"));
+    theirs.remove();
+    EXPECT_EQ(errorOf([&] { users.postIf(QStringLiteral("Full Name"), QStringLiteral("Mine")); }), StoreErrorCode::RowDeleted);
+    users.cancel();
+    EXPECT_EQ(errorOf([&] { users.postIf(QStringLiteral("Full Name"), QString()); }), StoreErrorCode::NotEditing);
+}
+
 TEST_F(CursorTest, MovingAwayFromAChangedRowPostsItAndCancelRestoresIt)
 {
     TableCursor users(session, InternalTables::user());

@@ -190,6 +190,8 @@ int changeOwnPassword(TableCursor &users, const User &user)
             out(QStringLiteral("New password accepted"));
             return 0;
         }
+        if (step.changedMeanwhile)
+            return refuse(step.message.mid(7));
         if (step.ends || change.attempts() >= PasswordChangeLogic::kAttempts)
             return refuse(step.message.isEmpty() ? QStringLiteral("no change made") : step.message.mid(7));
         std::fprintf(stderr, "%s\n", qPrintable(step.message));
