@@ -49,9 +49,13 @@ PasswordChangeLogic::PasswordChangeLogic(TableCursor &userRow, Clock &clock)
     , m_clock(clock)
 {}
 
-PasswordChangeLogic::Step PasswordChangeLogic::okClick(const QString &existing, const QString &newPassword,
-                                                       const QString &check)
+PasswordChangeLogic::Step PasswordChangeLogic::okClick(const QString &typedExisting, const QString &typedNew,
+                                                       const QString &typedCheck)
 {
+    // Trailing blanks are not part of a password: every comparison below sees them removed.
+    const QString existing = PasswordRules::trimmed(typedExisting);
+    const QString newPassword = PasswordRules::trimmed(typedNew);
+    const QString check = PasswordRules::trimmed(typedCheck);
     if (m_accepted)
         return {QString(), true, true};
     if (m_attempts == kAttempts) {

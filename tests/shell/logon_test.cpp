@@ -310,8 +310,9 @@ TEST_F(PasswordChangeTest, ANewPasswordPassesEveryCheckBeforeItIsStored)
     const Case cases[] = {
         {"new1pass", "new1pasx", "ERROR: password and check are different"},
         {"secret1", "secret1", "ERROR: old/new passwords must be different"},
+        {"secret1 ", "secret1  ", "ERROR: old/new passwords must be different"}, // trailing blanks do not count
         {"abcdefg", "abcdefg", "ERROR: password cannot be all letters"},
-        {"new1pass", "new1pass", "New password accepted - press 'Ok' to continue"},
+        {"new1pass ", "new1pass", "New password accepted - press 'Ok' to continue"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(change.okClick(QStringLiteral("secret1"), QString::fromLatin1(c.newPassword), QString::fromLatin1(c.check)).message,

@@ -147,15 +147,17 @@ std::optional<QString> newPasswordTwice(QString *refusal)
         *refusal = QStringLiteral("the new password is needed twice");
         return std::nullopt;
     }
-    if (*first != *second) {
+    // Trailing blanks are not part of a password, for the comparison as for the rules.
+    const QString password = PasswordRules::trimmed(*first);
+    if (password != PasswordRules::trimmed(*second)) {
         *refusal = QStringLiteral("password and check are different");
         return std::nullopt;
     }
-    if (const QString rule = PasswordRules::check(*first); !rule.isEmpty()) {
+    if (const QString rule = PasswordRules::check(password); !rule.isEmpty()) {
         *refusal = rule;
         return std::nullopt;
     }
-    return first;
+    return password;
 }
 
 int resetPassword(TableCursor &users, const QString &name)
