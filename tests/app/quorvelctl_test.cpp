@@ -246,8 +246,11 @@ TEST_F(QuorvelctlUsers, ActAsALoggedOnUserUnderTheLogonRules)
         {{"sessions", "kill", "999"}, "admin\nnew2pass\n", 1, "there is no session 999"},
         {{"users", "reset-password", "nobody"}, "admin\nnew2pass\n", 1, "there is no user 'nobody'"},
         {{"users", "reset-password", "admin"}, "admin\nnew2pass\nabcdefg\nabcdefg\n", 1, "password cannot be all letters"},
+        {{"users", "reset-password", "admin"}, "admin\nnew2pass\nabcdefg12345X\nabcdefg12345X\n", 1, "at most 12 characters"},
         {{"users", "reset-password", "admin"}, "admin\nnew2pass\nreset9me \nreset9me\n", 0, "must be changed at the next logon"},
         {{"users", "list"}, "admin\nreset9me\n", 1, "Your password has expired"},
+        {{"passwd"}, "admin\nreset9me\nreset9me\nabcdefg12345X\nabcdefg12345X\n", 1, "at most 12 characters"},
+        {{"passwd"}, "admin\nreset9me\nreset9me\nabcdefg1234X  \nabcdefg1234X\n", 0, "New password accepted"}, // twelve, then blanks
         {{"users", "frobnicate"}, "", 2, "unknown users command"},
     };
     for (const Case &c : cases) {

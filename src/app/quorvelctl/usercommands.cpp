@@ -153,6 +153,10 @@ std::optional<QString> newPasswordTwice(QString *refusal)
         *refusal = QStringLiteral("password and check are different");
         return std::nullopt;
     }
+    if (const QString tooLong = PasswordRules::checkLength(password); !tooLong.isEmpty()) {
+        *refusal = tooLong;
+        return std::nullopt;
+    }
     if (const QString rule = PasswordRules::check(password); !rule.isEmpty()) {
         *refusal = rule;
         return std::nullopt;
@@ -187,6 +191,9 @@ int changeOwnPassword(TableCursor &users, const User &user)
             return refuse(QStringLiteral("no change made"));
         std::optional<QString> first = readLine(QStringLiteral("New password"), true);
         std::optional<QString> second = readLine(QStringLiteral("New password again"), true);
+        // The window's boxes take no more than this; the command line applies the same bound.
+        if (const QString tooLong = PasswordRules::checkLength(first.value_or(QString())); !tooLong.isEmpty())
+            return refuse(tooLong);
         const PasswordChangeLogic::Step step = change.okClick(*existing, first.value_or(QString()), second.value_or(QString()));
         if (change.hasAccepted()) {
             out(QStringLiteral("New password accepted"));
