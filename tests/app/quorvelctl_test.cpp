@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QTcpSocket>
 
 namespace {
@@ -258,6 +259,17 @@ TEST_F(QuorvelctlUsers, ActAsALoggedOnUserUnderTheLogonRules)
         EXPECT_EQ(run.exitCode, c.exitCode) << c.args.join(' ').toStdString();
         EXPECT_TRUE((run.out + run.err).contains(c.says)) << c.args.join(' ').toStdString() << ": " << (run.out + run.err).toStdString();
     }
+
+    // Every logon, refused or accepted, is in the program log, with no password.
+    const QString log = qv::test::readText(qEnvironmentVariable("QUORVEL_HOME") + QStringLiteral("/logs/quorvelctl.log"));
+    const QString where = QStringLiteral("host \"%1\", QUORVEL_HOME \"%2\"")
+                              .arg(QSysInfo::machineHostName(), qEnvironmentVariable("QUORVEL_HOME"));
+    for (const QString &line : {QStringLiteral("logon refused: name \"Admin\", %1: Please check the Name and Password").arg(where),
+                                QStringLiteral("logon refused: name \"admin\", %1: Your password has expired").arg(where),
+                                QStringLiteral("logon accepted: name \"admin\", %1: on the command line").arg(where)})
+        EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n" << log.toStdString();
+    for (const char *password : {"quorvel1", "new2pass", "reset9me"})
+        EXPECT_FALSE(log.contains(QString::fromLatin1(password))) << password;
 }
 
 TEST_F(QuorvelctlUsers, ProvisionDatabaseAliasesAndShowTheReportSettings)

@@ -1,5 +1,6 @@
 // Logon and session admission on a real internal database.
 #include "platform/clock.h"
+#include "platform/logging.h"
 #include "platform/scriptedpromptservice.h"
 #include "session/sessioncontext.h"
 #include "shell/logonservice.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QSysInfo>
 
 using namespace qv;
 
@@ -213,6 +215,24 @@ TEST_F(LogonTest, AnExpiredPasswordMustBeChangedFirst)
     // The renewed password's life counts from today, and so does the wait before the next change.
     EXPECT_EQ(session.passwordDaysLeft, 60);
     EXPECT_FALSE(session.mayChangePassword);
+}
+
+TEST_F(LogonTest, EveryAttemptGoesToTheProgramLogWithoutThePassword)
+{
+    const QString path = installLogging(QStringLiteral("logon-test"));
+    LogonService logon(data, session, clock);
+    logon.attempt(QStringLiteral("ann"), QStringLiteral("wrong9pw"));
+    logon.attempt(QStringLiteral("ann"), QStringLiteral("secret1"));
+    qInstallMessageHandler(nullptr);
+    const QString log = test::readText(path);
+    const QString where = QStringLiteral("host \"%1\", QUORVEL_HOME \"%2\"")
+                              .arg(QSysInfo::machineHostName(), qEnvironmentVariable("QUORVEL_HOME"));
+    EXPECT_TRUE(log.contains(QStringLiteral("logon refused: name \"ann\", %1: Please check the Name and Password").arg(where)))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("logon accepted: name \"ann\", %1: session %2").arg(where).arg(session.sessionNumber)))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("wrong9pw")) || log.contains(QStringLiteral("secret1")));
+    EXPECT_EQ(logon.failedAttempts(), 0); // the window keeps its own counter as before: a success clears it
 }
 
 TEST_F(LogonTest, AwkwardNamesArePlainDataToTheStore)

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/registry.h"
+#include "session/logonaudit.h"
 #include "session/logonverdicts.h"
 #include "session/sessionheartbeat.h"
 #include "settings/aliaslisteditor.h"
@@ -83,19 +84,24 @@ std::optional<User> logOn(TableCursor &users, TableCursor &groups, bool allowExp
         return std::nullopt;
     }
     const UserAccounts::Check check = UserAccounts::check(users, groups, *name, *password, Clock::instance().today());
+    const auto refused = [&](const QString &text) -> std::optional<User> {
+        LogonAudit::record(false, *name, text);
+        // A refused logon answers only after a pause, so that guessing passwords here is slow.
+        LogonAudit::pause(Clock::instance(), LogonAudit::pauseMs(QProcessEnvironment::systemEnvironment()));
+        *refusal = text;
+        return std::nullopt;
+    };
     switch (check.verdict) {
     case UserAccounts::Verdict::BadCredentials:
     case UserAccounts::Verdict::Suspended:
-        *refusal = LogonVerdicts::text(check.verdict);
-        return std::nullopt;
+        return refused(LogonVerdicts::text(check.verdict));
     case UserAccounts::Verdict::Expired:
-        if (!allowExpired) {
-            *refusal = LogonVerdicts::text(check.verdict) + QStringLiteral(" (change it with: quorvelctl passwd)");
-            return std::nullopt;
-        }
+        if (!allowExpired)
+            return refused(LogonVerdicts::text(check.verdict) + QStringLiteral(" (change it with: quorvelctl passwd)"));
         break;
     case UserAccounts::Verdict::Accepted: break;
     }
+    LogonAudit::record(true, *name, QStringLiteral("on the command line"));
     User user;
     user.name = *name;
     user.viewUsers = UserAccounts::isTrue(groups[QStringLiteral("View Users")].asString());
