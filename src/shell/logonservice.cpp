@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/promptservice.h"
+#include "session/logonaudit.h"
 #include "session/sessioncontext.h"
 #include "session/sessionheartbeat.h"
 #include "store/datamodules.h"
@@ -47,6 +48,19 @@ LogonService::Result LogonService::refuse(LogonVerdicts::Refusal refusal, int li
 }
 
 LogonService::Result LogonService::attempt(const QString &name, const QString &password)
+{
+    const Result result = admit(name, password);
+    // Every attempt goes to the program log; the password never does.
+    if (result.outcome == Outcome::LoggedOn)
+        LogonAudit::record(true, name, QStringLiteral("session %1").arg(m_session.sessionNumber));
+    else
+        LogonAudit::record(false, name, result.outcome == Outcome::Cancelled
+                                            ? QStringLiteral("too many failed attempts, the logon window closes")
+                                            : result.caption);
+    return result;
+}
+
+LogonService::Result LogonService::admit(const QString &name, const QString &password)
 {
     using LogonVerdicts::Refusal;
     TableCursor &users = m_data.UserTbl;

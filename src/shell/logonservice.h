@@ -41,6 +41,7 @@ public:
     int failedAttempts() const { return m_failed; }
 
 private:
+    Result admit(const QString &name, const QString &password);
     Result refuse(LogonVerdicts::Refusal refusal, int limit = 0);
     //! The user's live session rows, counted from the first up to \a limit; dead rows are deleted on the way.
     int countLiveSessions(TableCursor &sessions, int limit, bool removeDead);

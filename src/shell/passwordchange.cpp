@@ -1,6 +1,7 @@
 #include "passwordchange.h"
 
 #include "errorreport.h"
+#include "store/passwordrules.h"
 #include "store/storeerror.h"
 
 #include "platform/clock.h"
@@ -30,7 +31,7 @@ TPasswordChange::TPasswordChange(TableCursor &userRow, Clock &clock, QWidget *pa
         auto *edit = new QLineEdit(this);
         edit->setObjectName(QString::fromLatin1(name));
         edit->setEchoMode(QLineEdit::Password);
-        edit->setMaxLength(12);
+        edit->setMaxLength(PasswordRules::kMaxLength);
         return edit;
     };
     m_existing = masked("existingPassword");

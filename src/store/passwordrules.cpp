@@ -28,4 +28,11 @@ QString check(const QString &password)
     return QString();
 }
 
+QString checkLength(const QString &password)
+{
+    if (trimmed(password).size() <= kMaxLength)
+        return QString();
+    return QStringLiteral("a password has at most %1 characters (the password windows take no more)").arg(kMaxLength);
+}
+
 } // namespace qv::PasswordRules

@@ -49,9 +49,13 @@ PasswordChangeLogic::PasswordChangeLogic(TableCursor &userRow, Clock &clock)
     , m_clock(clock)
 {}
 
-PasswordChangeLogic::Step PasswordChangeLogic::okClick(const QString &existing, const QString &newPassword,
-                                                       const QString &check)
+PasswordChangeLogic::Step PasswordChangeLogic::okClick(const QString &typedExisting, const QString &typedNew,
+                                                       const QString &typedCheck)
 {
+    // Trailing blanks are not part of a password: every comparison below sees them removed.
+    const QString existing = PasswordRules::trimmed(typedExisting);
+    const QString newPassword = PasswordRules::trimmed(typedNew);
+    const QString check = PasswordRules::trimmed(typedCheck);
     if (m_accepted)
         return {QString(), true, true};
     if (m_attempts == kAttempts) {
@@ -72,10 +76,17 @@ PasswordChangeLogic::Step PasswordChangeLogic::okClick(const QString &existing, 
     const QString refusal = PasswordRules::check(newPassword);
     if (!refusal.isEmpty())
         return error(refusal);
+    // Written only over the password the existing one was checked against (the
+    // row as read at logon): an administrator's reset in the meantime must not
+    // be undone. Only this field counts; a logon elsewhere writes other fields.
     m_user.edit();
     m_user[QStringLiteral("Password")].setString(PasswordEncoder::encode(newPassword));
     m_user[QStringLiteral("Password Last Changed")].setDate(m_clock.today());
-    m_user.post();
+    if (!m_user.postIfUnchanged({QStringLiteral("Password")})) {
+        Step stale = error(QStringLiteral("the password was changed meanwhile"));
+        stale.changedMeanwhile = true;
+        return stale;
+    }
     m_accepted = true;
     return {QStringLiteral("New password accepted - press 'Ok' to continue"), false, false};
 }

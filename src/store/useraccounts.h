@@ -42,6 +42,7 @@ public:
         QString message;       //!< for the status line ("ERROR: ..." for refusals)
         bool ends = false;     //!< the change is over
         bool accepted = false; //!< ...with a new password stored
+        bool changedMeanwhile = false; //!< refused: the stored password changed since it was read
     };
 
     static constexpr int kAttempts = 3;

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QTcpSocket>
 
 namespace {
@@ -246,8 +247,11 @@ TEST_F(QuorvelctlUsers, ActAsALoggedOnUserUnderTheLogonRules)
         {{"sessions", "kill", "999"}, "admin\nnew2pass\n", 1, "there is no session 999"},
         {{"users", "reset-password", "nobody"}, "admin\nnew2pass\n", 1, "there is no user 'nobody'"},
         {{"users", "reset-password", "admin"}, "admin\nnew2pass\nabcdefg\nabcdefg\n", 1, "password cannot be all letters"},
-        {{"users", "reset-password", "admin"}, "admin\nnew2pass\nreset9me\nreset9me\n", 0, "must be changed at the next logon"},
+        {{"users", "reset-password", "admin"}, "admin\nnew2pass\nabcdefg12345X\nabcdefg12345X\n", 1, "at most 12 characters"},
+        {{"users", "reset-password", "admin"}, "admin\nnew2pass\nreset9me \nreset9me\n", 0, "must be changed at the next logon"},
         {{"users", "list"}, "admin\nreset9me\n", 1, "Your password has expired"},
+        {{"passwd"}, "admin\nreset9me\nreset9me\nabcdefg12345X\nabcdefg12345X\n", 1, "at most 12 characters"},
+        {{"passwd"}, "admin\nreset9me\nreset9me\nabcdefg1234X  \nabcdefg1234X\n", 0, "New password accepted"}, // twelve, then blanks
         {{"users", "frobnicate"}, "", 2, "unknown users command"},
     };
     for (const Case &c : cases) {
@@ -255,6 +259,17 @@ TEST_F(QuorvelctlUsers, ActAsALoggedOnUserUnderTheLogonRules)
         EXPECT_EQ(run.exitCode, c.exitCode) << c.args.join(' ').toStdString();
         EXPECT_TRUE((run.out + run.err).contains(c.says)) << c.args.join(' ').toStdString() << ": " << (run.out + run.err).toStdString();
     }
+
+    // Every logon, refused or accepted, is in the program log, with no password.
+    const QString log = qv::test::readText(qEnvironmentVariable("QUORVEL_HOME") + QStringLiteral("/logs/quorvelctl.log"));
+    const QString where = QStringLiteral("host \"%1\", QUORVEL_HOME \"%2\"")
+                              .arg(QSysInfo::machineHostName(), qEnvironmentVariable("QUORVEL_HOME"));
+    for (const QString &line : {QStringLiteral("logon refused: name \"Admin\", %1: Please check the Name and Password").arg(where),
+                                QStringLiteral("logon refused: name \"admin\", %1: Your password has expired").arg(where),
+                                QStringLiteral("logon accepted: name \"admin\", %1: on the command line").arg(where)})
+        EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n" << log.toStdString();
+    for (const char *password : {"quorvel1", "new2pass", "reset9me"})
+        EXPECT_FALSE(log.contains(QString::fromLatin1(password))) << password;
 }
 
 TEST_F(QuorvelctlUsers, ProvisionDatabaseAliasesAndShowTheReportSettings)

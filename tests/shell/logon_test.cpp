@@ -1,5 +1,6 @@
 // Logon and session admission on a real internal database.
 #include "platform/clock.h"
+#include "platform/logging.h"
 #include "platform/scriptedpromptservice.h"
 #include "session/sessioncontext.h"
 #include "shell/logonservice.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QSysInfo>
 
 using namespace qv;
 
@@ -235,6 +237,24 @@ TEST_F(LogonTest, AnExpiredPasswordMustBeChangedFirst)
     EXPECT_FALSE(session.mayChangePassword);
 }
 
+TEST_F(LogonTest, EveryAttemptGoesToTheProgramLogWithoutThePassword)
+{
+    const QString path = installLogging(QStringLiteral("logon-test"));
+    LogonService logon(data, session, clock);
+    logon.attempt(QStringLiteral("ann"), QStringLiteral("wrong9pw"));
+    logon.attempt(QStringLiteral("ann"), QStringLiteral("secret1"));
+    qInstallMessageHandler(nullptr);
+    const QString log = test::readText(path);
+    const QString where = QStringLiteral("host \"%1\", QUORVEL_HOME \"%2\"")
+                              .arg(QSysInfo::machineHostName(), qEnvironmentVariable("QUORVEL_HOME"));
+    EXPECT_TRUE(log.contains(QStringLiteral("logon refused: name \"ann\", %1: Please check the Name and Password").arg(where)))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("logon accepted: name \"ann\", %1: session %2").arg(where).arg(session.sessionNumber)))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("wrong9pw")) || log.contains(QStringLiteral("secret1")));
+    EXPECT_EQ(logon.failedAttempts(), 0); // the window keeps its own counter as before: a success clears it
+}
+
 TEST_F(LogonTest, AwkwardNamesArePlainDataToTheStore)
 {
     for (const QString &name : {QStringLiteral("x' OR '1'='1"), QStringLiteral("ann*"), QString(5000, QLatin1Char('a')),
@@ -295,6 +315,34 @@ TEST_F(PasswordChangeTest, ThreeWrongExistingPasswordsEndWithNoChange)
               QStringLiteral("New password accepted - press 'Ok' to continue"));
 }
 
+TEST_F(PasswordChangeTest, AChangeFailsWhenTheStoredPasswordChangedSinceItWasRead)
+{
+    TableCursor admin(data.ownSession, InternalTables::user());
+    admin.open();
+    const auto adminWrites = [&](const auto &change) {
+        ASSERT_TRUE(admin.locate(QStringLiteral("User Name"), QStringLiteral("ann")));
+        admin.edit();
+        change();
+        admin.post();
+    };
+    // A logon elsewhere writes the row's other fields: the change still goes through.
+    PasswordChangeLogic first(users, clock);
+    adminWrites([&] { admin[QStringLiteral("Not Used")].setInteger(7); });
+    EXPECT_TRUE(first.okClick(QStringLiteral("secret1"), QStringLiteral("new1pass"), QStringLiteral("new1pass")).message.startsWith(
+        QStringLiteral("New password accepted")));
+
+    // An administrator resets the password after it was read: the change is refused and the reset stays.
+    PasswordChangeLogic second(users, clock);
+    adminWrites([&] { admin[QStringLiteral("Password")].setString(PasswordEncoder::encode(QStringLiteral("reset1me"))); });
+    const PasswordChangeLogic::Step step = second.okClick(QStringLiteral("new1pass"), QStringLiteral("new2pass"), QStringLiteral("new2pass"));
+    EXPECT_EQ(step.message, QStringLiteral("ERROR: the password was changed meanwhile"));
+    EXPECT_TRUE(step.changedMeanwhile);
+    EXPECT_FALSE(step.ends || second.hasAccepted());
+    ASSERT_TRUE(admin.locate(QStringLiteral("User Name"), QStringLiteral("ann")));
+    EXPECT_EQ(admin[QStringLiteral("Password")].asString(), PasswordEncoder::encode(QStringLiteral("reset1me")));
+    EXPECT_EQ(users[QStringLiteral("Password")].asString(), PasswordEncoder::encode(QStringLiteral("reset1me"))); // read again
+}
+
 TEST_F(PasswordChangeTest, ANewPasswordPassesEveryCheckBeforeItIsStored)
 {
     PasswordChangeLogic change(users, clock);
@@ -302,8 +350,9 @@ TEST_F(PasswordChangeTest, ANewPasswordPassesEveryCheckBeforeItIsStored)
     const Case cases[] = {
         {"new1pass", "new1pasx", "ERROR: password and check are different"},
         {"secret1", "secret1", "ERROR: old/new passwords must be different"},
+        {"secret1 ", "secret1  ", "ERROR: old/new passwords must be different"}, // trailing blanks do not count
         {"abcdefg", "abcdefg", "ERROR: password cannot be all letters"},
-        {"new1pass", "new1pass", "New password accepted - press 'Ok' to continue"},
+        {"new1pass ", "new1pass", "New password accepted - press 'Ok' to continue"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(change.okClick(QStringLiteral("secret1"), QString::fromLatin1(c.newPassword), QString::fromLatin1(c.check)).message,

@@ -38,6 +38,7 @@ int main(int argc, char *argv[])
     for (const char *aid : {"QUORVEL_PROMPT_SCRIPT", "QUORVEL_PROMPT_LOG", "QUORVEL_CLOCK_OFFSET",
                             "QUORVEL_CLOCK_SPEED"})
         qunsetenv(aid);
+    qputenv("QUORVEL_LOGON_PAUSE", "0"); // a refused logon of quorvelctl answers at once
 #if QV_TEST_GUI
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/registry.h"
+#include "session/logonaudit.h"
 #include "session/logonverdicts.h"
 #include "session/sessionheartbeat.h"
 #include "settings/aliaslisteditor.h"
@@ -83,19 +84,24 @@ std::optional<User> logOn(TableCursor &users, TableCursor &groups, bool allowExp
         return std::nullopt;
     }
     const UserAccounts::Check check = UserAccounts::check(users, groups, *name, *password, Clock::instance().today());
+    const auto refused = [&](const QString &text) -> std::optional<User> {
+        LogonAudit::record(false, *name, text);
+        // A refused logon answers only after a pause, so that guessing passwords here is slow.
+        LogonAudit::pause(Clock::instance(), LogonAudit::pauseMs(QProcessEnvironment::systemEnvironment()));
+        *refusal = text;
+        return std::nullopt;
+    };
     switch (check.verdict) {
     case UserAccounts::Verdict::BadCredentials:
     case UserAccounts::Verdict::Suspended:
-        *refusal = LogonVerdicts::text(check.verdict);
-        return std::nullopt;
+        return refused(LogonVerdicts::text(check.verdict));
     case UserAccounts::Verdict::Expired:
-        if (!allowExpired) {
-            *refusal = LogonVerdicts::text(check.verdict) + QStringLiteral(" (change it with: quorvelctl passwd)");
-            return std::nullopt;
-        }
+        if (!allowExpired)
+            return refused(LogonVerdicts::text(check.verdict) + QStringLiteral(" (change it with: quorvelctl passwd)"));
         break;
     case UserAccounts::Verdict::Accepted: break;
     }
+    LogonAudit::record(true, *name, QStringLiteral("on the command line"));
     User user;
     user.name = *name;
     user.viewUsers = UserAccounts::isTrue(groups[QStringLiteral("View Users")].asString());
@@ -147,15 +153,21 @@ std::optional<QString> newPasswordTwice(QString *refusal)
         *refusal = QStringLiteral("the new password is needed twice");
         return std::nullopt;
     }
-    if (*first != *second) {
+    // Trailing blanks are not part of a password, for the comparison as for the rules.
+    const QString password = PasswordRules::trimmed(*first);
+    if (password != PasswordRules::trimmed(*second)) {
         *refusal = QStringLiteral("password and check are different");
         return std::nullopt;
     }
-    if (const QString rule = PasswordRules::check(*first); !rule.isEmpty()) {
+    if (const QString tooLong = PasswordRules::checkLength(password); !tooLong.isEmpty()) {
+        *refusal = tooLong;
+        return std::nullopt;
+    }
+    if (const QString rule = PasswordRules::check(password); !rule.isEmpty()) {
         *refusal = rule;
         return std::nullopt;
     }
-    return first;
+    return password;
 }
 
 int resetPassword(TableCursor &users, const QString &name)
@@ -185,11 +197,16 @@ int changeOwnPassword(TableCursor &users, const User &user)
             return refuse(QStringLiteral("no change made"));
         std::optional<QString> first = readLine(QStringLiteral("New password"), true);
         std::optional<QString> second = readLine(QStringLiteral("New password again"), true);
+        // The window's boxes take no more than this; the command line applies the same bound.
+        if (const QString tooLong = PasswordRules::checkLength(first.value_or(QString())); !tooLong.isEmpty())
+            return refuse(tooLong);
         const PasswordChangeLogic::Step step = change.okClick(*existing, first.value_or(QString()), second.value_or(QString()));
         if (change.hasAccepted()) {
             out(QStringLiteral("New password accepted"));
             return 0;
         }
+        if (step.changedMeanwhile)
+            return refuse(step.message.mid(7));
         if (step.ends || change.attempts() >= PasswordChangeLogic::kAttempts)
             return refuse(step.message.isEmpty() ? QStringLiteral("no change made") : step.message.mid(7));
         std::fprintf(stderr, "%s\n", qPrintable(step.message));
