@@ -11,6 +11,9 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 struct CtlRun
@@ -282,4 +285,34 @@ TEST_F(QuorvelctlUsers, ProvisionDatabaseAliasesAndShowTheReportSettings)
             EXPECT_FALSE((run.out + run.err).contains(c.never)); // never a password
         }
     }
+}
+
+TEST_F(QuorvelctlUsers, ConcurrentDatabaseAliasWritersLoseNothing)
+{
+    ASSERT_EQ(quorvelctl({QStringLiteral("passwd")}, QStringLiteral("admin\nquorvel1\nquorvel1\nnew2pass\nnew2pass\n")).exitCode, 0);
+    constexpr int kWriters = 12;
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (int i = 0; i < kWriters; ++i) {
+        auto process = std::make_unique<QProcess>();
+        process->start(qv::test::program(QStringLiteral("quorvelctl")),
+                       {QStringLiteral("dbalias"), QStringLiteral("set"), QStringLiteral("Alias%1").arg(i)});
+        process->write(QStringLiteral("admin\nnew2pass\npw%1\npw%1\n").arg(i).toUtf8());
+        process->closeWriteChannel();
+        writers.push_back(std::move(process));
+    }
+    for (int i = 0; i < kWriters; ++i) {
+        ASSERT_TRUE(writers[size_t(i)]->waitForFinished(60000)) << i;
+        EXPECT_EQ(writers[size_t(i)]->exitCode(), 0) << i << ": " << writers[size_t(i)]->readAllStandardError().toStdString();
+    }
+    const CtlRun list = quorvelctl({QStringLiteral("dbalias"), QStringLiteral("list")}, QStringLiteral("admin\nnew2pass\n"));
+    ASSERT_EQ(list.exitCode, 0) << list.err.toStdString();
+    QStringList names;
+    for (const QString &line : list.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        names << line.section(QLatin1Char(' '), 0, 0);
+    names.sort();
+    QStringList expected;
+    for (int i = 0; i < kWriters; ++i)
+        expected << QStringLiteral("Alias%1").arg(i);
+    expected.sort();
+    EXPECT_EQ(names, expected);
 }
