@@ -287,6 +287,33 @@ TEST_F(QuorvelctlUsers, ProvisionDatabaseAliasesAndShowTheReportSettings)
     }
 }
 
+TEST_F(QuorvelctlUsers, DatabaseAliasNamesAreTrimmedForEveryVerbAndNeverBlank)
+{
+    ASSERT_EQ(quorvelctl({QStringLiteral("passwd")}, QStringLiteral("admin\nquorvel1\nquorvel1\nnew2pass\nnew2pass\n")).exitCode, 0);
+    const QString logon = QStringLiteral("admin\nnew2pass\n");
+    struct Case { QStringList args; QString input; int exitCode; QString says; };
+    const Case cases[] = {
+        {{"dbalias", "set", " lead"}, logon + "pw1\npw1\n", 0, "Alias 'lead': stored"},
+        {{"dbalias", "set", "lead  "}, logon + "pw2\npw2\n", 0, "Alias 'lead': stored"}, // the same alias, not a second one
+        {{"dbalias", "list"}, logon, 0, "lead "},
+        {{"dbalias", "disable", "  lead "}, logon, 0, "Alias 'lead': stored"},
+        {{"dbalias", "list"}, logon, 0, "disabled Ok"},
+        {{"dbalias", "set", "   "}, logon + "pw3\npw3\n", 1, "Sorry, blank entries not allowed"},
+        {{"dbalias", "enable", ""}, logon, 1, "Sorry, blank entries not allowed"},
+        {{"dbalias", "delete", " "}, logon, 1, "Sorry, blank entries not allowed"},
+        {{"dbalias", "set", "other"}, logon + "pw4\npw4\n", 0, "stored"},
+        {{"dbalias", "delete", " lead"}, logon, 0, "Alias 'lead': deleted"},
+    };
+    for (const Case &c : cases) {
+        const CtlRun run = quorvelctl(c.args, c.input);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.args.join('|').toStdString() << ": " << run.err.toStdString();
+        EXPECT_TRUE((run.out + run.err).contains(c.says)) << c.args.join('|').toStdString() << ": " << (run.out + run.err).toStdString();
+    }
+    const CtlRun list = quorvelctl({QStringLiteral("dbalias"), QStringLiteral("list")}, logon);
+    EXPECT_EQ(list.out.trimmed().split(QLatin1Char('\n')).size(), 1) << list.out.toStdString(); // only "other" is left
+    EXPECT_TRUE(list.out.startsWith(QStringLiteral("other "))) << list.out.toStdString();
+}
+
 TEST_F(QuorvelctlUsers, ConcurrentDatabaseAliasWritersLoseNothing)
 {
     ASSERT_EQ(quorvelctl({QStringLiteral("passwd")}, QStringLiteral("admin\nquorvel1\nquorvel1\nnew2pass\nnew2pass\n")).exitCode, 0);

@@ -251,7 +251,10 @@ int aliasCommand(const QStringList &args)
         }
         return 0;
     }
-    const QString name = args.value(2);
+    // Names are kept trimmed, so every verb addresses an alias by its trimmed name.
+    const QString name = args.value(2).trimmed();
+    if (name.isEmpty())
+        return refuse(QStringLiteral("Sorry, blank entries not allowed"));
     std::optional<QString> first;
     std::optional<QString> second;
     if (verb == u"set") { // typed before the registry is locked, so no one waits for the typist
