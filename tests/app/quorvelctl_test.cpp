@@ -291,6 +291,7 @@ TEST_F(QuorvelctlUsers, DatabaseAliasNamesAreTrimmedForEveryVerbAndNeverBlank)
 {
     ASSERT_EQ(quorvelctl({QStringLiteral("passwd")}, QStringLiteral("admin\nquorvel1\nquorvel1\nnew2pass\nnew2pass\n")).exitCode, 0);
     const QString logon = QStringLiteral("admin\nnew2pass\n");
+    const QString tooLong = QString(20, QChar(0xe9)); // 20 characters, 40 bytes stored
     struct Case { QStringList args; QString input; int exitCode; QString says; };
     const Case cases[] = {
         {{"dbalias", "set", " lead"}, logon + "pw1\npw1\n", 0, "Alias 'lead': stored"},
@@ -301,7 +302,8 @@ TEST_F(QuorvelctlUsers, DatabaseAliasNamesAreTrimmedForEveryVerbAndNeverBlank)
         {{"dbalias", "set", "   "}, logon + "pw3\npw3\n", 1, "Sorry, blank entries not allowed"},
         {{"dbalias", "enable", ""}, logon, 1, "Sorry, blank entries not allowed"},
         {{"dbalias", "delete", " "}, logon, 1, "Sorry, blank entries not allowed"},
-        {{"dbalias", "set", "other"}, logon + "pw4\npw4\n", 0, "stored"},
+        {{"dbalias", "set", "wide"}, logon + tooLong + "\n" + tooLong + "\n", 1, "Sorry, password too long"},
+        {{"dbalias", "set", "wide"}, logon + QString(17, QChar(0xe9)) + "\n" + QString(17, QChar(0xe9)) + "\n", 0, "stored"},
         {{"dbalias", "delete", " lead"}, logon, 0, "Alias 'lead': deleted"},
     };
     for (const Case &c : cases) {
@@ -310,8 +312,8 @@ TEST_F(QuorvelctlUsers, DatabaseAliasNamesAreTrimmedForEveryVerbAndNeverBlank)
         EXPECT_TRUE((run.out + run.err).contains(c.says)) << c.args.join('|').toStdString() << ": " << (run.out + run.err).toStdString();
     }
     const CtlRun list = quorvelctl({QStringLiteral("dbalias"), QStringLiteral("list")}, logon);
-    EXPECT_EQ(list.out.trimmed().split(QLatin1Char('\n')).size(), 1) << list.out.toStdString(); // only "other" is left
-    EXPECT_TRUE(list.out.startsWith(QStringLiteral("other "))) << list.out.toStdString();
+    EXPECT_EQ(list.out.trimmed().split(QLatin1Char('\n')).size(), 1) << list.out.toStdString(); // only "wide" is left
+    EXPECT_TRUE(list.out.startsWith(QStringLiteral("wide "))) << list.out.toStdString();
 }
 
 TEST_F(QuorvelctlUsers, ConcurrentDatabaseAliasWritersLoseNothing)
