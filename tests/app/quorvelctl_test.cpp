@@ -319,18 +319,18 @@ TEST_F(QuorvelctlUsers, DatabaseAliasNamesAreTrimmedForEveryVerbAndNeverBlank)
 TEST_F(QuorvelctlUsers, ConcurrentDatabaseAliasWritersLoseNothing)
 {
     ASSERT_EQ(quorvelctl({QStringLiteral("passwd")}, QStringLiteral("admin\nquorvel1\nquorvel1\nnew2pass\nnew2pass\n")).exitCode, 0);
-    constexpr int kWriters = 12;
+    // Six writers at once, each storing five aliases of its own one after another.
+    constexpr int kWriters = 6;
+    constexpr int kRuns = 5;
+    const QString script = QStringLiteral("for j in 0 1 2 3 4; do printf 'admin\\nnew2pass\\npw\\npw\\n' | \"$0\" dbalias set \"Alias$1_$j\" || exit 1; done");
     std::vector<std::unique_ptr<QProcess>> writers;
     for (int i = 0; i < kWriters; ++i) {
         auto process = std::make_unique<QProcess>();
-        process->start(qv::test::program(QStringLiteral("quorvelctl")),
-                       {QStringLiteral("dbalias"), QStringLiteral("set"), QStringLiteral("Alias%1").arg(i)});
-        process->write(QStringLiteral("admin\nnew2pass\npw%1\npw%1\n").arg(i).toUtf8());
-        process->closeWriteChannel();
+        process->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, qv::test::program(QStringLiteral("quorvelctl")), QString::number(i)});
         writers.push_back(std::move(process));
     }
     for (int i = 0; i < kWriters; ++i) {
-        ASSERT_TRUE(writers[size_t(i)]->waitForFinished(60000)) << i;
+        ASSERT_TRUE(writers[size_t(i)]->waitForFinished(120000)) << i;
         EXPECT_EQ(writers[size_t(i)]->exitCode(), 0) << i << ": " << writers[size_t(i)]->readAllStandardError().toStdString();
     }
     const CtlRun list = quorvelctl({QStringLiteral("dbalias"), QStringLiteral("list")}, QStringLiteral("admin\nnew2pass\n"));
@@ -340,8 +340,10 @@ TEST_F(QuorvelctlUsers, ConcurrentDatabaseAliasWritersLoseNothing)
         names << line.section(QLatin1Char(' '), 0, 0);
     names.sort();
     QStringList expected;
-    for (int i = 0; i < kWriters; ++i)
-        expected << QStringLiteral("Alias%1").arg(i);
+    for (int i = 0; i < kWriters; ++i) {
+        for (int j = 0; j < kRuns; ++j)
+            expected << QStringLiteral("Alias%1_%2").arg(i).arg(j);
+    }
     expected.sort();
     EXPECT_EQ(names, expected);
 }
