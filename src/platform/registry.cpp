@@ -15,39 +15,55 @@
 
 namespace qv {
 
-namespace {
-
-// Holds an exclusive flock on "<registry>.lock" for one read-modify-write.
-class WriteLock
-{
-public:
-    explicit WriteLock(const QString &registryFile)
-    {
-        const QByteArray path = QFile::encodeName(registryFile + QStringLiteral(".lock"));
-        m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ~WriteLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd); // closing releases the lock
-    }
-
-private:
-    int m_fd = -1;
-};
-
-} // namespace
 
 Registry::Registry(QString filePath)
     : m_filePath(std::move(filePath))
     , m_root(std::make_unique<RegistryNode>())
 {}
 
-Registry::~Registry() = default;
+Registry::~Registry()
+{
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+}
+
+void Registry::lock()
+{
+    if (m_lockDepth++ > 0)
+        return;
+    const QByteArray path = QFile::encodeName(m_filePath + QStringLiteral(".lock"));
+    m_lockFd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_lockFd >= 0 && ::flock(m_lockFd, LOCK_EX) != 0) {
+        ::close(m_lockFd);
+        m_lockFd = -1;
+    }
+}
+
+void Registry::unlock()
+{
+    if (--m_lockDepth > 0)
+        return;
+    if (m_lockFd >= 0)
+        ::close(m_lockFd); // closing releases the lock
+    m_lockFd = -1;
+}
+
+Registry::ExclusiveUse::ExclusiveUse(Registry &registry)
+    : m_registry(registry)
+{
+    Paths::ensureDirectory(QFileInfo(registry.m_filePath).absolutePath());
+    m_registry.lock();
+}
+
+Registry::ExclusiveUse::~ExclusiveUse()
+{
+    m_registry.unlock();
+}
+
+bool Registry::ExclusiveUse::isHeld() const
+{
+    return m_registry.m_lockFd >= 0;
+}
 
 Registry &Registry::user()
 {
@@ -117,8 +133,7 @@ const RegistryNode::Value *Registry::findValue(const QString &key, const QString
 template<typename Change>
 bool Registry::mutate(Change change)
 {
-    Paths::ensureDirectory(QFileInfo(m_filePath).absolutePath());
-    WriteLock lock(m_filePath);
+    ExclusiveUse exclusive(*this);
     refresh();
     if (!change(*m_root))
         return false;
@@ -140,10 +155,13 @@ bool Registry::writeFile()
         if (QFile::copy(m_filePath, keep))
             qWarning().noquote() << "Settings registry: the damaged file was kept as" << keep;
     }
+    // A short write (a full disk, a file size limit) must not be committed as
+    // the whole file: the count is checked as well as the flush.
+    const QByteArray bytes = RegistryFormat::serialize(*m_root).toUtf8();
     QSaveFile out(m_filePath);
-    if (!out.open(QIODevice::WriteOnly) || out.write(RegistryFormat::serialize(*m_root).toUtf8()) < 0
-        || !out.commit()) {
-        m_error = out.errorString();
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush() || !out.commit()) {
+        m_error = out.errorString().isEmpty() ? QStringLiteral("the file could not be written whole") : out.errorString();
+        out.cancelWriting();
         qWarning().noquote() << "Settings registry" << m_filePath << "cannot be written:" << m_error;
         return false;
     }
@@ -288,6 +306,43 @@ bool Registry::deleteValue(const QString &key, const QString &name)
         return found;
     });
     return found && written;
+}
+
+bool Registry::replaceValues(const QString &key, const QList<NamedValue> &values)
+{
+    const QStringList path = RegistryFormat::splitPath(key);
+    if (path.isEmpty())
+        return false;
+    bool unchanged = false;
+    const bool written = mutate([&](RegistryNode &root) {
+        if (values.isEmpty()) {
+            RegistryNode *parent = &root;
+            for (qsizetype i = 0; i + 1 < path.size() && parent; ++i)
+                parent = parent->child(path[i]);
+            RegistryNode *node = parent ? parent->child(path.last()) : nullptr;
+            if (!node) {
+                unchanged = true; // no key, no values: nothing to write
+                return false;
+            }
+            if (node->children.empty())
+                parent->removeChild(path.last());
+            else
+                node->values.clear();
+            return true;
+        }
+        RegistryNode *node = &root;
+        for (const QString &segment : path)
+            node = &node->ensureChild(segment);
+        node->values.clear();
+        for (const NamedValue &v : values) {
+            if (RegistryNode::Value *same = node->findValue(v.name))
+                *same = {v.name, v.kind, v.text, v.number}; // names are one value whatever their case
+            else
+                node->values.push_back({v.name, v.kind, v.text, v.number});
+        }
+        return true;
+    });
+    return written || unchanged;
 }
 
 } // namespace qv

@@ -17,7 +17,9 @@ namespace qv {
 //!
 //! Every change is written to the file at once (atomically, under a lock file,
 //! after taking in what other processes wrote), and every read first takes in
-//! changes made by another process. A damaged or unreadable file never stops
+//! changes made by another process. A caller that reads, changes and writes
+//! several values as one step holds an ExclusiveUse for the whole step, so no
+//! other process writes in between. A damaged or unreadable file never stops
 //! the program: what cannot be read counts as absent, and before the first
 //! write over a damaged file it is kept beside it as "<file>.damaged".
 class Registry
@@ -52,6 +54,37 @@ public:
     bool writeInteger(const QString &key, const QString &name, qint32 value);
     bool deleteValue(const QString &key, const QString &name);
 
+    struct NamedValue
+    {
+        QString name;
+        RegistryValueKind kind = RegistryValueKind::String;
+        QString text;
+        qint32 number = 0;
+    };
+    //! Replaces all values of \a key by \a values, in this order, in one write:
+    //! another process sees either the old values or the new ones, never a part.
+    //! The key is created when needed; with no values it is deleted, unless it
+    //! has subkeys. False when the file could not be written (the new values are
+    //! still held for this process).
+    bool replaceValues(const QString &key, const QList<NamedValue> &values);
+
+    //! The registry's lock (an flock on "<file>.lock", freed when the process
+    //! dies) held from construction to destruction. Nested uses within one
+    //! process share it, so the writes made meanwhile do not wait for it.
+    class ExclusiveUse
+    {
+    public:
+        explicit ExclusiveUse(Registry &registry);
+        ~ExclusiveUse();
+        ExclusiveUse(const ExclusiveUse &) = delete;
+        ExclusiveUse &operator=(const ExclusiveUse &) = delete;
+        //! False when the lock file could not be opened or locked.
+        bool isHeld() const;
+
+    private:
+        Registry &m_registry;
+    };
+
     //! Why the last write failed, or empty.
     QString errorString() const { return m_error; }
     //! True when the file held lines that could not be read at its last load.
@@ -74,6 +107,8 @@ private:
     template<typename Change>
     bool mutate(Change change);
     bool writeFile();
+    void lock();
+    void unlock();
 
     QString m_filePath;
     mutable std::unique_ptr<RegistryNode> m_root;
@@ -81,6 +116,8 @@ private:
     mutable bool m_damaged = false;
     mutable bool m_loaded = false;
     QString m_error;
+    int m_lockFd = -1;
+    int m_lockDepth = 0;
 };
 
 } // namespace qv

@@ -53,6 +53,9 @@ QString AliasListEditor::setPassword(int i, const QString &password, const QStri
         return QStringLiteral("Sorry, passwords must be the same");
     if (first.isEmpty())
         return QStringLiteral("Sorry, password cannot be blank");
+    if (first.toUtf8().size() > PasswordScrambler::kMaxBytes) // the stored form would cut it
+        return QStringLiteral("Sorry, password too long: at most %1 bytes (letters such as \u00e9 take two)")
+            .arg(PasswordScrambler::kMaxBytes);
     dbPasswordT &alias = m_folder.aliases[i];
     alias.scrambled = PasswordScrambler::scramble(first, alias.enabled);
     alias.status = dbPasswordT::Set;

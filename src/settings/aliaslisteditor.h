@@ -23,6 +23,8 @@ public:
     void remove(int i);
     //! Scrambles the password again with the new flag (fresh filler).
     void setEnabled(int i, bool enabled);
+    //! Both entries trimmed; refused when they differ, are blank, or take more
+    //! UTF-8 bytes than the scrambled form keeps (which would cut the password).
     QString setPassword(int i, const QString &password, const QString &check);
     void move(int from, int to);
 

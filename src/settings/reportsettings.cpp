@@ -118,17 +118,14 @@ void loadAliases(const Registry &registry, dbPwrdFolderT &folder)
 
 bool saveAliases(Registry &registry, const dbPwrdFolderT &folder)
 {
-    const QString key = SessionContext::databasePasswordsKey();
-    registry.deleteKey(key);
-    if (folder.aliases.isEmpty())
-        return !registry.keyExists(key);
-    registry.openKey(key, true);
-    bool ok = true;
+    // One write: killed or failing half-way, the registry keeps the old list whole.
+    QList<Registry::NamedValue> values;
     for (int i = 0; i < folder.aliases.size(); ++i) {
         const dbPasswordT &alias = folder.aliases[i];
-        ok &= registry.writeString(key, QStringLiteral("%1,%2").arg(i, 2, 10, QLatin1Char('0')).arg(alias.name), alias.scrambled);
+        values.append({QStringLiteral("%1,%2").arg(i, 2, 10, QLatin1Char('0')).arg(alias.name), RegistryValueKind::String,
+                       alias.scrambled, 0});
     }
-    return ok;
+    return registry.replaceValues(SessionContext::databasePasswordsKey(), values);
 }
 
 } // namespace qv::ReportSettings

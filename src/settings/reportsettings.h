@@ -28,7 +28,7 @@ bool saveHeaders(Registry &registry, const reportHeadersT &headers);
 //! Fills \a folder from the registry (sorted value names, the first 50); a
 //! missing key leaves it as it is.
 void loadAliases(const Registry &registry, dbPwrdFolderT &folder);
-//! Rewrites the key from "00"; an empty list leaves no key.
+//! Rewrites the key from "00" in one registry write; an empty list leaves no key.
 bool saveAliases(Registry &registry, const dbPwrdFolderT &folder);
 
 } // namespace ReportSettings

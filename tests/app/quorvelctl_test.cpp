@@ -12,6 +12,9 @@
 #include <QSysInfo>
 #include <QTcpSocket>
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 struct CtlRun
@@ -297,4 +300,65 @@ TEST_F(QuorvelctlUsers, ProvisionDatabaseAliasesAndShowTheReportSettings)
             EXPECT_FALSE((run.out + run.err).contains(c.never)); // never a password
         }
     }
+}
+
+TEST_F(QuorvelctlUsers, DatabaseAliasNamesAreTrimmedForEveryVerbAndNeverBlank)
+{
+    ASSERT_EQ(quorvelctl({QStringLiteral("passwd")}, QStringLiteral("admin\nquorvel1\nquorvel1\nnew2pass\nnew2pass\n")).exitCode, 0);
+    const QString logon = QStringLiteral("admin\nnew2pass\n");
+    const QString tooLong = QString(20, QChar(0xe9)); // 20 characters, 40 bytes stored
+    struct Case { QStringList args; QString input; int exitCode; QString says; };
+    const Case cases[] = {
+        {{"dbalias", "set", " lead"}, logon + "pw1\npw1\n", 0, "Alias 'lead': stored"},
+        {{"dbalias", "set", "lead  "}, logon + "pw2\npw2\n", 0, "Alias 'lead': stored"}, // the same alias, not a second one
+        {{"dbalias", "list"}, logon, 0, "lead "},
+        {{"dbalias", "disable", "  lead "}, logon, 0, "Alias 'lead': stored"},
+        {{"dbalias", "list"}, logon, 0, "disabled Ok"},
+        {{"dbalias", "set", "   "}, logon + "pw3\npw3\n", 1, "Sorry, blank entries not allowed"},
+        {{"dbalias", "enable", ""}, logon, 1, "Sorry, blank entries not allowed"},
+        {{"dbalias", "delete", " "}, logon, 1, "Sorry, blank entries not allowed"},
+        {{"dbalias", "set", "wide"}, logon + tooLong + "\n" + tooLong + "\n", 1, "Sorry, password too long"},
+        {{"dbalias", "set", "wide"}, logon + QString(17, QChar(0xe9)) + "\n" + QString(17, QChar(0xe9)) + "\n", 0, "stored"},
+        {{"dbalias", "delete", " lead"}, logon, 0, "Alias 'lead': deleted"},
+    };
+    for (const Case &c : cases) {
+        const CtlRun run = quorvelctl(c.args, c.input);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.args.join('|').toStdString() << ": " << run.err.toStdString();
+        EXPECT_TRUE((run.out + run.err).contains(c.says)) << c.args.join('|').toStdString() << ": " << (run.out + run.err).toStdString();
+    }
+    const CtlRun list = quorvelctl({QStringLiteral("dbalias"), QStringLiteral("list")}, logon);
+    EXPECT_EQ(list.out.trimmed().split(QLatin1Char('\n')).size(), 1) << list.out.toStdString(); // only "wide" is left
+    EXPECT_TRUE(list.out.startsWith(QStringLiteral("wide "))) << list.out.toStdString();
+}
+
+TEST_F(QuorvelctlUsers, ConcurrentDatabaseAliasWritersLoseNothing)
+{
+    ASSERT_EQ(quorvelctl({QStringLiteral("passwd")}, QStringLiteral("admin\nquorvel1\nquorvel1\nnew2pass\nnew2pass\n")).exitCode, 0);
+    // Six writers at once, each storing five aliases of its own one after another.
+    constexpr int kWriters = 6;
+    constexpr int kRuns = 5;
+    const QString script = QStringLiteral("for j in 0 1 2 3 4; do printf 'admin\\nnew2pass\\npw\\npw\\n' | \"$0\" dbalias set \"Alias$1_$j\" || exit 1; done");
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (int i = 0; i < kWriters; ++i) {
+        auto process = std::make_unique<QProcess>();
+        process->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, qv::test::program(QStringLiteral("quorvelctl")), QString::number(i)});
+        writers.push_back(std::move(process));
+    }
+    for (int i = 0; i < kWriters; ++i) {
+        ASSERT_TRUE(writers[size_t(i)]->waitForFinished(120000)) << i;
+        EXPECT_EQ(writers[size_t(i)]->exitCode(), 0) << i << ": " << writers[size_t(i)]->readAllStandardError().toStdString();
+    }
+    const CtlRun list = quorvelctl({QStringLiteral("dbalias"), QStringLiteral("list")}, QStringLiteral("admin\nnew2pass\n"));
+    ASSERT_EQ(list.exitCode, 0) << list.err.toStdString();
+    QStringList names;
+    for (const QString &line : list.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        names << line.section(QLatin1Char(' '), 0, 0);
+    names.sort();
+    QStringList expected;
+    for (int i = 0; i < kWriters; ++i) {
+        for (int j = 0; j < kRuns; ++j)
+            expected << QStringLiteral("Alias%1_%2").arg(i).arg(j);
+    }
+    expected.sort();
+    EXPECT_EQ(names, expected);
 }

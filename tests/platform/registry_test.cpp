@@ -6,6 +6,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 using namespace qv;
 
 namespace {
@@ -183,4 +187,59 @@ TEST_F(RegistryTest, WriteToAnUnwritablePlaceFailsButKeepsTheValueForThisRun)
     EXPECT_FALSE(nowhere.writeInteger(main, QStringLiteral("Left"), 3));
     EXPECT_FALSE(nowhere.errorString().isEmpty());
     EXPECT_EQ(nowhere.readInteger(main, QStringLiteral("Left")), 3);
+}
+
+TEST_F(RegistryTest, ReplacingAKeysValuesIsOneWriteThatKeepsSubkeys)
+{
+    const QString key = QStringLiteral("\\Software\\Quorvel\\Database Passwords");
+    registry.writeString(key, QStringLiteral("00,Old"), QStringLiteral("x"));
+    registry.writeInteger(key + QStringLiteral("\\Sub"), QStringLiteral("Kept"), 1);
+
+    struct Case { QList<Registry::NamedValue> values; QStringList names; bool keyAfter; };
+    const Case cases[] = {
+        {{{"01,B", RegistryValueKind::String, "b", 0}, {"00,A", RegistryValueKind::Integer, {}, 7}}, {"01,B", "00,A"}, true},
+        {{{"x", RegistryValueKind::String, "1", 0}, {"X", RegistryValueKind::String, "2", 0}}, {"X"}, true}, // one value whatever the case
+        {{}, {}, true}, // the subkey keeps the key
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(registry.replaceValues(key, c.values));
+        Registry reader(path);
+        EXPECT_EQ(reader.valueNames(key), c.names);
+        EXPECT_EQ(reader.keyExists(key), c.keyAfter);
+        EXPECT_EQ(reader.readInteger(key + QStringLiteral("\\Sub"), QStringLiteral("Kept")), 1);
+    }
+    Registry reader(path);
+    EXPECT_EQ(reader.readInteger(key, QStringLiteral("00,A")), std::nullopt);
+
+    // Without subkeys no values means no key; with no key there is nothing to do.
+    ASSERT_TRUE(registry.deleteKey(key + QStringLiteral("\\Sub")));
+    registry.writeString(key, QStringLiteral("00,Old"), QStringLiteral("x"));
+    EXPECT_TRUE(registry.replaceValues(key, {}));
+    EXPECT_FALSE(Registry(path).keyExists(key));
+    EXPECT_TRUE(registry.replaceValues(key, {}));
+    EXPECT_FALSE(registry.replaceValues(QStringLiteral("\\"), {}));
+}
+
+TEST_F(RegistryTest, ExclusiveUseHoldsTheLockAcrossWritesAndNests)
+{
+    const QString lockFile = path + QStringLiteral(".lock");
+    const auto lockedElsewhere = [&] {
+        // flock locks of another open file description conflict as another process's would.
+        const int fd = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+        ::close(fd);
+        return locked;
+    };
+    {
+        Registry::ExclusiveUse outer(registry);
+        ASSERT_TRUE(outer.isHeld());
+        {
+            Registry::ExclusiveUse inner(registry);
+            EXPECT_TRUE(inner.isHeld());
+            EXPECT_TRUE(registry.writeInteger(main, QStringLiteral("Left"), 1)); // does not wait for itself
+        }
+        EXPECT_TRUE(lockedElsewhere()); // still held after the inner use and the write
+    }
+    EXPECT_FALSE(lockedElsewhere());
+    EXPECT_EQ(Registry(path).readInteger(main, QStringLiteral("Left")), 1);
 }

@@ -121,6 +121,13 @@ TEST_F(ReportSettingsDialogs, TheAliasWindowEditsAndRewritesTheList)
     EXPECT_EQ(window.statusBar(), QStringLiteral("Sorry, blank entries not allowed"));
 
     window.setPasswordEntry([](TpasswordEntryF &dialog) {
+        // 20 characters fit the boxes, but their 40 bytes would be cut when stored.
+        dialog.first()->setText(QString(20, QChar(0xe9)));
+        dialog.second()->setText(QString(20, QChar(0xe9)));
+        EXPECT_EQ(dialog.first()->text().size(), 20);
+        dialog.okClick();
+        EXPECT_TRUE(dialog.statusText().startsWith(QStringLiteral("Sorry, password too long"))) << dialog.statusText().toStdString();
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
         dialog.first()->setText(QStringLiteral("abc"));
         dialog.second()->setText(QStringLiteral("abd"));
         dialog.okClick();

@@ -62,6 +62,25 @@ TEST(AliasListEditor, APasswordIsTypedTwiceAndKeptScrambledWithTheEnabledFlag)
     for (const Case &c : cases)
         EXPECT_EQ(editor.setPassword(0, QString::fromLatin1(c.first), QString::fromLatin1(c.second)), QString::fromLatin1(c.refusal))
             << c.first;
+    EXPECT_EQ(editor.folder().aliasPassword(QStringLiteral("A0")), QStringLiteral("abc"));
+
+    // The stored form keeps 35 UTF-8 bytes: a password that would be cut is refused, not shortened.
+    const QString tooLong = QStringLiteral("Sorry, password too long: at most 35 bytes (letters such as \u00e9 take two)");
+    struct Length { QString password; bool accepted; };
+    const Length lengths[] = {
+        {QString(20, QChar(0xe9)), false},                      // 20 characters, 40 bytes
+        {QString(18, QChar(0xe9)), false},                      // 36 bytes
+        {QString(17, QChar(0xe9)) + QLatin1Char('x'), true},    // 35 bytes
+        {QString(36, QLatin1Char('x')), false},
+        {QString(35, QLatin1Char('x')), true},
+        {QString(8, QChar(0x20ac)) + QStringLiteral("\U0001F600"), true}, // 24 + 4 bytes
+    };
+    for (const Length &l : lengths) {
+        const QString previous = editor.folder().aliasPassword(QStringLiteral("A0"));
+        EXPECT_EQ(editor.setPassword(0, l.password, l.password), l.accepted ? QString() : tooLong) << l.password.toStdString();
+        EXPECT_EQ(editor.folder().aliasPassword(QStringLiteral("A0")), l.accepted ? l.password : previous) << l.password.toStdString();
+    }
+    ASSERT_TRUE(editor.setPassword(0, QStringLiteral("abc"), QStringLiteral("abc")).isEmpty());
     EXPECT_EQ(editor.alias(0).status, dbPasswordT::Set);
     EXPECT_EQ(editor.folder().aliasPassword(QStringLiteral("A0")), QStringLiteral("abc"));
 

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace qv;
 
 namespace {
@@ -73,4 +78,74 @@ TEST_F(ReportSettingsStore, AliasesLoadInTheirSavedOrder)
         registry.writeString(aliases, QStringLiteral("%1,A%1").arg(i + 10, 2, 10, QLatin1Char('0')), QString());
     ReportSettings::loadAliases(registry, folder);
     EXPECT_EQ(folder.count(), 50);
+}
+
+namespace {
+
+// Lets this process write no file beyond \a bytes, as a nearly full disk would,
+// until it goes out of scope.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_savedHandler = std::signal(SIGXFSZ, SIG_IGN); // a failed write instead of the signal
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        m_ok = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_savedHandler);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    rlimit m_saved{};
+    void (*m_savedHandler)(int) = nullptr;
+    bool m_ok = false;
+};
+
+QStringList namesOf(const dbPwrdFolderT &folder)
+{
+    QStringList names;
+    for (const dbPasswordT &alias : folder.aliases)
+        names << alias.name;
+    return names;
+}
+
+} // namespace
+
+TEST_F(ReportSettingsStore, AFailedSaveLeavesTheOldAliasListWhole)
+{
+    dbPwrdFolderT old;
+    for (int i = 0; i < 5; ++i)
+        old.aliases.append({QStringLiteral("Old%1").arg(i), PasswordScrambler::scramble(QStringLiteral("pw%1").arg(i), true, 1), true,
+                            dbPasswordT::Set});
+    ASSERT_TRUE(ReportSettings::saveAliases(registry, old));
+    const qint64 oldSize = QFileInfo(registry.filePath()).size();
+
+    // Longer names make the new file larger than the old one: the limit lets
+    // the old list be written again, but never the whole new one.
+    dbPwrdFolderT changed;
+    for (int i = 0; i < 8; ++i)
+        changed.aliases.append({QStringLiteral("A much longer alias name %1").arg(i), old.aliases[0].scrambled, true, dbPasswordT::Set});
+    bool saved = true;
+    {
+        FileSizeLimit limit(rlim_t(oldSize + 40));
+        ASSERT_TRUE(limit.ok());
+        saved = ReportSettings::saveAliases(registry, changed);
+    }
+    EXPECT_FALSE(saved);
+    dbPwrdFolderT reread;
+    ReportSettings::loadAliases(Registry(registry.filePath()), reread);
+    EXPECT_EQ(namesOf(reread), namesOf(old));
+    EXPECT_EQ(reread.aliasPassword(QStringLiteral("Old4")), QStringLiteral("pw4"));
+
+    // With room on the disk the new list replaces the old one whole.
+    ASSERT_TRUE(ReportSettings::saveAliases(registry, changed));
+    ReportSettings::loadAliases(Registry(registry.filePath()), reread);
+    EXPECT_EQ(namesOf(reread), namesOf(changed));
 }

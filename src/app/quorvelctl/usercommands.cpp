@@ -256,13 +256,11 @@ int killSession(TableCursor &sessions, const User &user, const QString &numberTe
 int aliasCommand(const QStringList &args)
 {
     Registry &registry = Registry::user();
-    dbPwrdFolderT folder;
-    ReportSettings::loadAliases(registry, folder);
-    AliasListEditor editor(folder);
     const QString verb = args.value(1);
     if (verb == u"list") {
-        for (int i = 0; i < editor.count(); ++i) {
-            const dbPasswordT &alias = editor.alias(i);
+        dbPwrdFolderT folder;
+        ReportSettings::loadAliases(registry, folder);
+        for (const dbPasswordT &alias : std::as_const(folder.aliases)) {
             out(QStringLiteral("%1 %2 %3")
                     .arg(alias.name, -30)
                     .arg(alias.enabled ? QStringLiteral("enabled") : QStringLiteral("disabled"), -8)
@@ -270,7 +268,25 @@ int aliasCommand(const QStringList &args)
         }
         return 0;
     }
-    const QString name = args.value(2);
+    // Names are kept trimmed, so every verb addresses an alias by its trimmed name.
+    const QString name = args.value(2).trimmed();
+    if (name.isEmpty())
+        return refuse(QStringLiteral("Sorry, blank entries not allowed"));
+    std::optional<QString> first;
+    std::optional<QString> second;
+    if (verb == u"set") { // typed before the registry is locked, so no one waits for the typist
+        first = readLine(QStringLiteral("Password"), true);
+        second = readLine(QStringLiteral("Password again"), true);
+    }
+
+    // Read, change and write under the registry's lock: another process that
+    // changes another alias meanwhile waits, and neither change is lost.
+    Registry::ExclusiveUse exclusive(registry);
+    if (!exclusive.isHeld())
+        return refuse(QStringLiteral("the settings registry %1 cannot be locked").arg(registry.filePath()));
+    dbPwrdFolderT folder;
+    ReportSettings::loadAliases(registry, folder);
+    AliasListEditor editor(folder);
     int at = -1;
     for (int i = 0; i < editor.count() && at < 0; ++i) {
         if (editor.alias(i).name == name)
@@ -282,8 +298,6 @@ int aliasCommand(const QStringList &args)
                 return refuse(refusal);
             at = editor.count() - 1;
         }
-        const std::optional<QString> first = readLine(QStringLiteral("Password"), true);
-        const std::optional<QString> second = readLine(QStringLiteral("Password again"), true);
         if (const QString refusal = editor.setPassword(at, first.value_or(QString()), second.value_or(QString())); !refusal.isEmpty())
             return refuse(refusal);
     } else if (at < 0) {
@@ -293,8 +307,7 @@ int aliasCommand(const QStringList &args)
     } else {
         editor.remove(at);
     }
-    folder = editor.folder();
-    if (!ReportSettings::saveAliases(registry, folder) && !folder.aliases.isEmpty())
+    if (!ReportSettings::saveAliases(registry, editor.folder()))
         return refuse(QStringLiteral("the aliases could not be stored: %1").arg(registry.errorString()));
     out(QStringLiteral("Alias '%1': %2").arg(name, verb == u"delete" ? QStringLiteral("deleted") : QStringLiteral("stored")));
     return 0;
