@@ -3,9 +3,16 @@
 #include "storeerror.h"
 #include "tablelocks.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QtDebug>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qv {
 
@@ -25,10 +32,28 @@ QSqlDatabase SqliteDialect::addConnection(const QString &name, const StoreLocati
         qWarning().noquote() << "The internal data folder" << dir << "is on a network file system (" + fsName
                                     + "): an SQLite database there can be damaged; use a PostgreSQL server for "
                                       "workstations that share data";
+    makeDatabaseFile(location.sqliteFile());
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(location.sqliteFile());
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyWaitMs));
     return db;
+}
+
+void SqliteDialect::makeDatabaseFile(const QString &file)
+{
+    const QByteArray path = QFile::encodeName(file);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+    if (fd < 0)
+        return; // already there (made by another process, perhaps just now), or the open reports why not
+    // Read and written by the workstations of the folder's group, by nobody else;
+    // SQLite gives its side files (-wal, -shm, -journal) the mode and owner of this one.
+    struct stat folder {};
+    if (::stat(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), &folder) == 0
+        && ::fchown(fd, static_cast<uid_t>(-1), folder.st_gid) != 0)
+        qWarning().noquote() << "The internal database" << file << "cannot take the group of its folder:" << std::strerror(errno);
+    if (::fchmod(fd, 0660) != 0)
+        qWarning().noquote() << "The internal database" << file << "cannot be given mode 0660:" << std::strerror(errno);
+    ::close(fd);
 }
 
 StoreError SqliteDialect::openFailure(const QSqlError &error, const StoreLocation &location) const

@@ -12,6 +12,10 @@ namespace qv {
 class SqliteDialect final : public SqlDialect
 {
 public:
+    //! Makes an empty database \a file when there is none, with the group of
+    //! its folder and mode 0660 (not readable by other accounts).
+    static void makeDatabaseFile(const QString &file);
+
     QSqlDatabase addConnection(const QString &name, const StoreLocation &location, int busyWaitMs) const override;
     StoreError openFailure(const QSqlError &error, const StoreLocation &location) const override;
     QStringList connectionSetup() const override;

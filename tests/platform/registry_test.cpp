@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+
 using namespace qv;
 
 namespace {
@@ -183,4 +185,25 @@ TEST_F(RegistryTest, WriteToAnUnwritablePlaceFailsButKeepsTheValueForThisRun)
     EXPECT_FALSE(nowhere.writeInteger(main, QStringLiteral("Left"), 3));
     EXPECT_FALSE(nowhere.errorString().isEmpty());
     EXPECT_EQ(nowhere.readInteger(main, QStringLiteral("Left")), 3);
+}
+
+TEST_F(RegistryTest, FileIsReadableOnlyByItsOwnerWhateverTheUmask)
+{
+    // A file left readable by everyone (an older release) is narrowed at the next write too.
+    for (const bool existedWide : {false, true}) {
+        SCOPED_TRACE(existedWide ? "existing wide file" : "new file");
+        QFile::remove(path);
+        if (existedWide) {
+            ASSERT_TRUE(registry.writeInteger(main, QStringLiteral("First"), 1));
+            ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                        | QFileDevice::ReadOther));
+        }
+        const mode_t old = ::umask(0);
+        const bool written = registry.writeString(main, QStringLiteral("Caption"), QStringLiteral("Quorvel"));
+        ::umask(old);
+        ASSERT_TRUE(written);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
 }
