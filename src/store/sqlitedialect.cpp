@@ -81,6 +81,22 @@ SqlFailure SqliteDialect::classify(const QSqlError &error, const QSqlDriver *) c
     return code == u"5" || code == u"6" ? SqlFailure::Busy : SqlFailure::Refused;
 }
 
+QString SqliteDialect::writeFailureCause(const QSqlError &error) const
+{
+    // The primary result code (the low byte, should an extended one come through).
+    bool isNumber = false;
+    const int code = error.nativeErrorCode().toInt(&isNumber) & 0xff;
+    if (!isNumber)
+        return QString();
+    switch (code) {
+    case 13: return QStringLiteral("the disk is full");                                // SQLITE_FULL
+    case 8: return QStringLiteral("the data folder is read-only");                     // SQLITE_READONLY
+    case 14: return QStringLiteral("the database file cannot be opened for writing"); // SQLITE_CANTOPEN
+    case 10: return QStringLiteral("the disk could not be written");                   // SQLITE_IOERR
+    default: return QString();
+    }
+}
+
 QString SqliteDialect::columnDefinition(const FieldDef &field) const
 {
     const QString name = quoted(field.name);

@@ -21,6 +21,7 @@ public:
     QStringList connectionSetup() const override;
     std::unique_ptr<TableLocks> tableLocks(const StoreLocation &location, BooleanStatement run) const override;
     SqlFailure classify(const QSqlError &error, const QSqlDriver *driver) const override;
+    QString writeFailureCause(const QSqlError &error) const override;
 
     QString columnDefinition(const FieldDef &field) const override;
     QString beginTableCreation() const override;

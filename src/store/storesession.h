@@ -81,6 +81,17 @@ public:
     QSqlQuery prepare(const QString &sql, const QString &operation);
     //! Runs \a query; a failure throws StoreError naming \a operation and \a table.
     void exec(QSqlQuery &query, const QString &operation, const QString &table);
+    //! Reads \a query, a write that returned rows, to its end and lets it go:
+    //! outside a transaction the write is committed only at the end, and a
+    //! commit that fails (a full disk, a read-only folder) throws StoreError.
+    void finishWrite(QSqlQuery &query, const QString &operation, const QString &table);
+    //! Opens a transaction with \a beginSql (the dialect's); the writes that
+    //! follow are stored by commitTransaction, all of them or none.
+    void beginTransaction(const QString &beginSql);
+    //! Throws StoreError when the commit fails; the transaction is over either way.
+    void commitTransaction();
+    //! Drops what the transaction wrote; never throws.
+    void rollbackTransaction();
     //! Runs one statement that needs no values.
     void execSql(const QString &sql, const QString &operation, const QString &table = {});
 
@@ -94,6 +105,7 @@ private:
     StoreLocation m_location;
     bool m_open = false;
     bool m_broken = false;
+    bool m_inTransaction = false; //!< one of beginTransaction's
     quint64 m_generation = 0;
     quint64 m_lockEpoch = 0;
     int m_busyWaitMs = 30000;

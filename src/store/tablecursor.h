@@ -140,7 +140,7 @@ private:
     void checkBrowseMode();
     void dropChanges();
     bool move(Move how);
-    bool fetchInto(QSqlQuery &query);
+    bool fetchInto(QSqlQuery &query, bool finish = true);
     QString whereClause() const;
     QVariantList whereValues() const;
     QSqlQuery &prepared(const QString &sql);
