@@ -56,7 +56,7 @@ void StoreSession::openInternal()
     open(location);
 }
 
-void StoreSession::open(const StoreLocation &location)
+void StoreSession::openAsIs(const StoreLocation &location)
 {
     close();
     if (!location.isValid())
@@ -65,6 +65,11 @@ void StoreSession::open(const StoreLocation &location)
     m_dialect = SqlDialect::create(location.kind());
     connect();
     m_open = true;
+}
+
+void StoreSession::open(const StoreLocation &location)
+{
+    openAsIs(location);
     try {
         ensureSchema();
     } catch (...) {
@@ -193,7 +198,8 @@ StoreCheck StoreSession::check()
     StoreCheck result;
     QSqlDatabase db = database();
     QSqlQuery query(db);
-    if (query.exec(QStringLiteral("SELECT max(version) FROM %1").arg(SqlDialect::quoted(Schema::versionTable()))) && query.next())
+    if (query.exec(QStringLiteral("SELECT max(version) FROM %1").arg(SqlDialect::quoted(Schema::versionTable()))) && query.next()
+        && !query.value(0).isNull())
         result.schemaVersion = query.value(0).toInt();
     else
         result.problems << QStringLiteral("no schema version");

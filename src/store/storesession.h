@@ -54,6 +54,9 @@ public:
     void open(const StoreLocation &location);
     //! Connects to the location of the alias "Quorvel Internal Data".
     void openInternal();
+    //! Connects to \a location as it is: no tables are made and the schema
+    //! is not looked at (for making a location and for checking one).
+    void openAsIs(const StoreLocation &location);
     void close();
     bool isOpen() const { return m_open; }
     StoreLocation location() const { return m_location; }
@@ -62,6 +65,8 @@ public:
 
     //! The schema version and what is missing or damaged.
     StoreCheck check();
+    //! The names of the tables the database holds.
+    QStringList tableNames() const { return database().tables(); }
 
     //! Drops deleted rows and gives back their space; needs exclusive use of the table.
     void pack(const TableDef &table);
