@@ -155,6 +155,15 @@ bool Registry::writeFile()
         if (QFile::copy(m_filePath, keep))
             qWarning().noquote() << "Settings registry: the damaged file was kept as" << keep;
     }
+    // The file holds the scrambled database passwords: for this account only,
+    // whatever the umask, and also when an older file was readable by others.
+    // QSaveFile gives the new file the mode of the one it replaces.
+    const QByteArray path = QFile::encodeName(m_filePath);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd >= 0) {
+        ::fchmod(fd, S_IRUSR | S_IWUSR);
+        ::close(fd);
+    }
     // A short write (a full disk, a file size limit) must not be committed as
     // the whole file: the count is checked as well as the flush.
     const QByteArray bytes = RegistryFormat::serialize(*m_root).toUtf8();

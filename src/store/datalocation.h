@@ -21,10 +21,14 @@ inline QDate forcedChangeDate() { return QDate(1980, 1, 1); }
 
 //! Makes a delivered internal database at \a location: the seven tables and
 //! the access group "SystemAdmin"; with \a demo also the demo administrator.
-//! Refuses a location that already holds one. Throws StoreError.
+//! All of it or nothing: a killed creation leaves no database behind. Refuses
+//! a location that already holds one, and while another creation of the same
+//! location runs. Throws StoreError.
 void create(const StoreLocation &location, bool demo);
 
-//! Opens \a location and checks it. Throws StoreError when it cannot be opened.
+//! Opens \a location as it is and checks it: a missing table, schema version
+//! or access group "SystemAdmin" is a problem; an empty user table is not.
+//! Throws StoreError when it cannot be opened.
 StoreCheck check(const StoreLocation &location);
 
 } // namespace DataLocation

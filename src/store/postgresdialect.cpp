@@ -72,6 +72,20 @@ SqlFailure PostgresDialect::classify(const QSqlError &error, const QSqlDriver *d
     return SqlFailure::Refused;
 }
 
+QString PostgresDialect::writeFailureCause(const QSqlError &error) const
+{
+    const QString state = error.nativeErrorCode(); // SQLSTATE
+    if (state == u"53100")
+        return QStringLiteral("the database server's disk is full");
+    if (state == u"25006")
+        return QStringLiteral("the database is read-only");
+    if (state == u"53200")
+        return QStringLiteral("the database server is out of memory");
+    if (state.startsWith(QLatin1String("58")))
+        return QStringLiteral("the database server could not write its files");
+    return QString();
+}
+
 QString PostgresDialect::columnDefinition(const FieldDef &field) const
 {
     const QString name = quoted(field.name);

@@ -22,6 +22,7 @@ public:
     //! A statement that failed because the server went away, or on a
     //! connection libpq reports broken, is a lost connection.
     SqlFailure classify(const QSqlError &error, const QSqlDriver *driver) const override;
+    QString writeFailureCause(const QSqlError &error) const override;
 
     QString columnDefinition(const FieldDef &field) const override;
     QString beginTableCreation() const override;

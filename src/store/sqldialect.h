@@ -67,6 +67,9 @@ public:
     virtual std::unique_ptr<TableLocks> tableLocks(const StoreLocation &location, BooleanStatement run) const = 0;
     //! What \a error of a statement on the connection of \a driver means.
     virtual SqlFailure classify(const QSqlError &error, const QSqlDriver *driver) const = 0;
+    //! Why nothing could be written, in the user's words ("the disk is full",
+    //! "the data folder is read-only"), when \a error says so; else empty.
+    virtual QString writeFailureCause(const QSqlError &error) const = 0;
 
     // --- Tables ---
 

@@ -3,9 +3,16 @@
 #include "storeerror.h"
 #include "tablelocks.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QtDebug>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qv {
 
@@ -25,10 +32,28 @@ QSqlDatabase SqliteDialect::addConnection(const QString &name, const StoreLocati
         qWarning().noquote() << "The internal data folder" << dir << "is on a network file system (" + fsName
                                     + "): an SQLite database there can be damaged; use a PostgreSQL server for "
                                       "workstations that share data";
+    makeDatabaseFile(location.sqliteFile());
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(location.sqliteFile());
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyWaitMs));
     return db;
+}
+
+void SqliteDialect::makeDatabaseFile(const QString &file)
+{
+    const QByteArray path = QFile::encodeName(file);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+    if (fd < 0)
+        return; // already there (made by another process, perhaps just now), or the open reports why not
+    // Read and written by the workstations of the folder's group, by nobody else;
+    // SQLite gives its side files (-wal, -shm, -journal) the mode and owner of this one.
+    struct stat folder {};
+    if (::stat(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), &folder) == 0
+        && ::fchown(fd, static_cast<uid_t>(-1), folder.st_gid) != 0)
+        qWarning().noquote() << "The internal database" << file << "cannot take the group of its folder:" << std::strerror(errno);
+    if (::fchmod(fd, 0660) != 0)
+        qWarning().noquote() << "The internal database" << file << "cannot be given mode 0660:" << std::strerror(errno);
+    ::close(fd);
 }
 
 StoreError SqliteDialect::openFailure(const QSqlError &error, const StoreLocation &location) const
@@ -54,6 +79,22 @@ SqlFailure SqliteDialect::classify(const QSqlError &error, const QSqlDriver *) c
     // SQLITE_BUSY and SQLITE_LOCKED: still held by another connection when the busy wait ran out.
     const QString code = error.nativeErrorCode();
     return code == u"5" || code == u"6" ? SqlFailure::Busy : SqlFailure::Refused;
+}
+
+QString SqliteDialect::writeFailureCause(const QSqlError &error) const
+{
+    // The primary result code (the low byte, should an extended one come through).
+    bool isNumber = false;
+    const int code = error.nativeErrorCode().toInt(&isNumber) & 0xff;
+    if (!isNumber)
+        return QString();
+    switch (code) {
+    case 13: return QStringLiteral("the disk is full");                                // SQLITE_FULL
+    case 8: return QStringLiteral("the data folder is read-only");                     // SQLITE_READONLY
+    case 14: return QStringLiteral("the database file cannot be opened for writing"); // SQLITE_CANTOPEN
+    case 10: return QStringLiteral("the disk could not be written");                   // SQLITE_IOERR
+    default: return QString();
+    }
 }
 
 QString SqliteDialect::columnDefinition(const FieldDef &field) const

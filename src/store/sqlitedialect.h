@@ -12,11 +12,16 @@ namespace qv {
 class SqliteDialect final : public SqlDialect
 {
 public:
+    //! Makes an empty database \a file when there is none, with the group of
+    //! its folder and mode 0660 (not readable by other accounts).
+    static void makeDatabaseFile(const QString &file);
+
     QSqlDatabase addConnection(const QString &name, const StoreLocation &location, int busyWaitMs) const override;
     StoreError openFailure(const QSqlError &error, const StoreLocation &location) const override;
     QStringList connectionSetup() const override;
     std::unique_ptr<TableLocks> tableLocks(const StoreLocation &location, BooleanStatement run) const override;
     SqlFailure classify(const QSqlError &error, const QSqlDriver *driver) const override;
+    QString writeFailureCause(const QSqlError &error) const override;
 
     QString columnDefinition(const FieldDef &field) const override;
     QString beginTableCreation() const override;

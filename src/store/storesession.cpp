@@ -56,7 +56,7 @@ void StoreSession::openInternal()
     open(location);
 }
 
-void StoreSession::open(const StoreLocation &location)
+void StoreSession::openAsIs(const StoreLocation &location)
 {
     close();
     if (!location.isValid())
@@ -65,6 +65,11 @@ void StoreSession::open(const StoreLocation &location)
     m_dialect = SqlDialect::create(location.kind());
     connect();
     m_open = true;
+}
+
+void StoreSession::open(const StoreLocation &location)
+{
+    openAsIs(location);
     try {
         ensureSchema();
     } catch (...) {
@@ -193,7 +198,8 @@ StoreCheck StoreSession::check()
     StoreCheck result;
     QSqlDatabase db = database();
     QSqlQuery query(db);
-    if (query.exec(QStringLiteral("SELECT max(version) FROM %1").arg(SqlDialect::quoted(Schema::versionTable()))) && query.next())
+    if (query.exec(QStringLiteral("SELECT max(version) FROM %1").arg(SqlDialect::quoted(Schema::versionTable()))) && query.next()
+        && !query.value(0).isNull())
         result.schemaVersion = query.value(0).toInt();
     else
         result.problems << QStringLiteral("no schema version");
@@ -269,6 +275,34 @@ void StoreSession::exec(QSqlQuery &query, const QString &operation, const QStrin
         fail(query.lastError(), operation, table, query.lastQuery());
 }
 
+void StoreSession::finishWrite(QSqlQuery &query, const QString &operation, const QString &table)
+{
+    while (query.next()) {
+    }
+    const QSqlError error = query.lastError();
+    query.finish();
+    if (error.isValid())
+        fail(error, operation, table, query.lastQuery());
+}
+
+void StoreSession::beginTransaction(const QString &beginSql)
+{
+    execSql(beginSql, QStringLiteral("Begin"));
+    m_inTransaction = true;
+}
+
+void StoreSession::commitTransaction()
+{
+    m_inTransaction = false; // a failed commit is rolled back in fail()
+    execSql(QStringLiteral("COMMIT"), QStringLiteral("Commit"));
+}
+
+void StoreSession::rollbackTransaction()
+{
+    m_inTransaction = false;
+    QSqlQuery(database()).exec(QStringLiteral("ROLLBACK"));
+}
+
 void StoreSession::execSql(const QString &sql, const QString &operation, const QString &table)
 {
     ensureConnected();
@@ -282,6 +316,13 @@ void StoreSession::fail(const QSqlError &error, const QString &operation, const 
     const QStringList context{table.isEmpty() ? QString() : QStringLiteral("Table: %1").arg(table),
                               QStringLiteral("Operation: %1").arg(operation), m_location.displayText()};
     const QString text = error.text().trimmed();
+    if (!m_inTransaction && database().isOpen()) {
+        // SQLite may keep the transaction of a statement whose commit failed (a
+        // full disk) open; the next write would then only seem stored. Outside
+        // beginTransaction no transaction of ours outlives a failure (making the
+        // tables on first use rolls back on any), so what is open goes.
+        QSqlQuery(database()).exec(QStringLiteral("ROLLBACK"));
+    }
     const SqlFailure failure = m_dialect ? m_dialect->classify(error, database().driver()) : SqlFailure::Refused;
     if (failure == SqlFailure::ConnectionLost && m_open) {
         // A statement that fails because the server went away: say so once, and
@@ -297,7 +338,11 @@ void StoreSession::fail(const QSqlError &error, const QString &operation, const 
                          context);
     qWarning().noquote() << "store error in" << operation << (table.isEmpty() ? QString() : table) << ":" << text
                          << "; statement:" << sql;
-    throw StoreError(StoreErrorCode::Sql, text.isEmpty() ? QStringLiteral("The database refused the operation") : text, context);
+    const QString words = text.isEmpty() ? QStringLiteral("The database refused the operation") : text;
+    const QString cause = m_dialect ? m_dialect->writeFailureCause(error) : QString();
+    if (!cause.isEmpty())
+        throw StoreError(StoreErrorCode::Sql, QStringLiteral("Nothing was stored: %1 (%2)").arg(cause, words), context);
+    throw StoreError(StoreErrorCode::Sql, words, context);
 }
 
 } // namespace qv

@@ -54,6 +54,9 @@ public:
     void open(const StoreLocation &location);
     //! Connects to the location of the alias "Quorvel Internal Data".
     void openInternal();
+    //! Connects to \a location as it is: no tables are made and the schema
+    //! is not looked at (for making a location and for checking one).
+    void openAsIs(const StoreLocation &location);
     void close();
     bool isOpen() const { return m_open; }
     StoreLocation location() const { return m_location; }
@@ -62,6 +65,8 @@ public:
 
     //! The schema version and what is missing or damaged.
     StoreCheck check();
+    //! The names of the tables the database holds.
+    QStringList tableNames() const { return database().tables(); }
 
     //! Drops deleted rows and gives back their space; needs exclusive use of the table.
     void pack(const TableDef &table);
@@ -81,6 +86,17 @@ public:
     QSqlQuery prepare(const QString &sql, const QString &operation);
     //! Runs \a query; a failure throws StoreError naming \a operation and \a table.
     void exec(QSqlQuery &query, const QString &operation, const QString &table);
+    //! Reads \a query, a write that returned rows, to its end and lets it go:
+    //! outside a transaction the write is committed only at the end, and a
+    //! commit that fails (a full disk, a read-only folder) throws StoreError.
+    void finishWrite(QSqlQuery &query, const QString &operation, const QString &table);
+    //! Opens a transaction with \a beginSql (the dialect's); the writes that
+    //! follow are stored by commitTransaction, all of them or none.
+    void beginTransaction(const QString &beginSql);
+    //! Throws StoreError when the commit fails; the transaction is over either way.
+    void commitTransaction();
+    //! Drops what the transaction wrote; never throws.
+    void rollbackTransaction();
     //! Runs one statement that needs no values.
     void execSql(const QString &sql, const QString &operation, const QString &table = {});
 
@@ -94,6 +110,7 @@ private:
     StoreLocation m_location;
     bool m_open = false;
     bool m_broken = false;
+    bool m_inTransaction = false; //!< one of beginTransaction's
     quint64 m_generation = 0;
     quint64 m_lockEpoch = 0;
     int m_busyWaitMs = 30000;

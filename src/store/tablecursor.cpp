@@ -309,10 +309,11 @@ QVariant TableCursor::orderValue() const
     return m_session.dialect().toDb(m_table.fields[m_orderIndex].type, m_values[m_orderIndex]);
 }
 
-bool TableCursor::fetchInto(QSqlQuery &query)
+bool TableCursor::fetchInto(QSqlQuery &query, bool finish)
 {
     if (!query.next()) {
-        query.finish();
+        if (finish)
+            query.finish();
         return false;
     }
     m_rowId = query.value(0).toLongLong();
@@ -321,7 +322,8 @@ bool TableCursor::fetchInto(QSqlQuery &query)
         m_values[i] = dialect.fromDb(m_table.fields[i].type, query.value(i + 1));
         m_modified[i] = false;
     }
-    query.finish();
+    if (finish)
+        query.finish();
     m_hasRow = true;
     return true;
 }
@@ -589,8 +591,8 @@ bool TableCursor::write(const QStringList *unchangedFields)
         for (int i = 0; i < values.size(); ++i)
             query->bindValue(i, values[i]);
         m_session.exec(*query, QStringLiteral("Post"), m_table.fileName);
-        const bool written = m_state == State::Insert ? fetchInto(*query) : query->next();
-        query->finish();
+        const bool written = m_state == State::Insert ? fetchInto(*query, false) : query->next();
+        m_session.finishWrite(*query, QStringLiteral("Post"), m_table.fileName);
         if (!written && conditional) {
             cancel(); // another user was first: the row as it is stored now
             return false;

@@ -149,7 +149,7 @@ private:
     void dropChanges();
     bool move(Move how);
     bool write(const QStringList *unchangedFields);
-    bool fetchInto(QSqlQuery &query);
+    bool fetchInto(QSqlQuery &query, bool finish = true);
     QString whereClause() const;
     QVariantList whereValues() const;
     QSqlQuery &prepared(const QString &sql);

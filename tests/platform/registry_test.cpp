@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <sys/stat.h>
 
 using namespace qv;
 
@@ -242,4 +243,25 @@ TEST_F(RegistryTest, ExclusiveUseHoldsTheLockAcrossWritesAndNests)
     }
     EXPECT_FALSE(lockedElsewhere());
     EXPECT_EQ(Registry(path).readInteger(main, QStringLiteral("Left")), 1);
+}
+
+TEST_F(RegistryTest, FileIsReadableOnlyByItsOwnerWhateverTheUmask)
+{
+    // A file left readable by everyone (an older release) is narrowed at the next write too.
+    for (const bool existedWide : {false, true}) {
+        SCOPED_TRACE(existedWide ? "existing wide file" : "new file");
+        QFile::remove(path);
+        if (existedWide) {
+            ASSERT_TRUE(registry.writeInteger(main, QStringLiteral("First"), 1));
+            ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                        | QFileDevice::ReadOther));
+        }
+        const mode_t old = ::umask(0);
+        const bool written = registry.writeString(main, QStringLiteral("Caption"), QStringLiteral("Quorvel"));
+        ::umask(old);
+        ASSERT_TRUE(written);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
 }

@@ -1,6 +1,7 @@
 // Many processes on one internal database, and a process killed mid-write.
 #include "storefixture.h"
 
+#include "store/datalocation.h"
 #include "store/storeerror.h"
 #include "support/testsupport.h"
 
@@ -103,4 +104,41 @@ TEST_F(MultiProcessTest, AProcessKilledMidWriteLeavesEveryPostedRowIntact)
     reports[QStringLiteral("Description")].setString(QStringLiteral("after"));
     reports.post();
     EXPECT_GT(reports[QStringLiteral("Validation #")].asInteger(), posted.last());
+}
+
+TEST_F(MultiProcessTest, ConcurrentCreationsOfOneLocationMakeOneDatabaseWithOneAdministrator)
+{
+    constexpr int kCreators = 8;
+    const StoreLocation fresh = emptyLocation(QStringLiteral("fresh"));
+    std::vector<std::unique_ptr<QProcess>> creators;
+    for (int i = 0; i < kCreators; ++i) {
+        auto creator = std::make_unique<QProcess>();
+        creator->start(program(QStringLiteral("qv_store_worker")), {fresh.text(), QStringLiteral("create")});
+        creators.push_back(std::move(creator));
+    }
+    int made = 0;
+    for (auto &creator : creators) {
+        ASSERT_TRUE(creator->waitForFinished(180000));
+        ASSERT_EQ(creator->exitCode(), 0) << creator->readAllStandardError().toStdString();
+        const QString answer = QString::fromUtf8(creator->readAllStandardOutput()).trimmed();
+        if (answer == u"made")
+            ++made;
+        else
+            EXPECT_TRUE(answer == u"refused: The location already holds an internal database"
+                        || answer == u"refused: Another copy of the program is making an internal database at this location")
+                << answer.toStdString();
+    }
+    EXPECT_EQ(made, 1);
+
+    const StoreCheck check = DataLocation::check(fresh);
+    EXPECT_TRUE(check.ok()) << check.problems.join(QLatin1Char('\n')).toStdString();
+    StoreSession made1;
+    made1.open(fresh);
+    TableCursor access(made1, InternalTables::access());
+    access.open();
+    EXPECT_EQ(access.recordCount(), 1);
+    TableCursor users(made1, InternalTables::user());
+    users.open();
+    EXPECT_EQ(users.recordCount(), 1);
+    EXPECT_TRUE(users.locate(QStringLiteral("User Name"), DataLocation::demoUser()));
 }

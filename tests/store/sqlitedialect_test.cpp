@@ -1,5 +1,7 @@
 // What only the embedded store's dialect does: values stored as text and SQLite's error codes.
 #include "store/sqlitedialect.h"
+#include "store/storesession.h"
+#include "store/tablecursor.h"
 #include "store/tableschema.h"
 #include "support/testsupport.h"
 
@@ -7,7 +9,12 @@
 
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QDir>
+#include <QFile>
 #include <QSqlQuery>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace qv;
 
@@ -70,4 +77,33 @@ TEST(SqliteDialect, OnlyADatabaseHeldByAnotherConnectionIsBusy)
     // SQLITE_LOCKED, a table locked within one shared cache, is waited on the same way.
     EXPECT_EQ(dialect.classify(QSqlError(QString(), QString(), QSqlError::StatementError, QStringLiteral("6")), nullptr),
               SqlFailure::Busy);
+}
+
+TEST(SqliteDialect, DatabaseAndSideFilesFollowTheFolderGroupAndAreNotWorldReadable)
+{
+    // The folder of a group of workstations: group-owned, new files inherit the group.
+    const QString dir = test::scratchDir() + QStringLiteral("/shared");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QByteArray dirPath = QFile::encodeName(dir);
+    const gid_t group = ::geteuid() == 0 ? 4242 : ::getegid();
+    ASSERT_EQ(::chown(dirPath.constData(), static_cast<uid_t>(-1), group), 0);
+    ASSERT_EQ(::chmod(dirPath.constData(), 02770), 0);
+    const mode_t oldMask = ::umask(022);
+    {
+        StoreSession session;
+        session.open(StoreLocation::parse(dir));
+        TableCursor sessions(session, InternalTables::session());
+        sessions.open();
+        sessions.insert();
+        sessions[QStringLiteral("User Name")].setString(QStringLiteral("ANNA"));
+        sessions.post();
+        for (const char *suffix : {"", "-wal", "-shm"}) {
+            SCOPED_TRACE(suffix);
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(StoreLocation::parse(dir).sqliteFile() + QString::fromLatin1(suffix)).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0660u);
+            EXPECT_EQ(st.st_gid, group);
+        }
+    }
+    ::umask(oldMask);
 }

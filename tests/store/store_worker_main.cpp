@@ -6,6 +6,10 @@
 //       checking that what other processes deleted is never found again
 //   qv_store_worker LOCATION hammer
 //       posts report rows with large memos forever, printing each posted number
+//   qv_store_worker LOCATION create
+//       makes a delivered database with the demo user there, printing "made",
+//       or "refused: " and why
+#include "store/datalocation.h"
 #include "store/storeerror.h"
 #include "store/storesession.h"
 #include "store/tablecursor.h"
@@ -153,6 +157,15 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     try {
+        if (args.size() == 3 && args[2] == u"create") {
+            try {
+                DataLocation::create(StoreLocation::parse(args[1]), true);
+                std::printf("made\n");
+            } catch (const StoreError &e) {
+                std::printf("refused: %s\n", qPrintable(e.message()));
+            }
+            return 0;
+        }
         StoreSession session;
         session.open(StoreLocation::parse(args.value(1)));
         if (args.size() == 7 && args[2] == u"rounds")
@@ -163,6 +176,6 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "store error %d: %s\n", e.number(), qPrintable(e.message()));
         return 2;
     }
-    std::fprintf(stderr, "usage: qv_store_worker LOCATION rounds ID WORKERS ROUNDS DIR | LOCATION hammer\n");
+    std::fprintf(stderr, "usage: qv_store_worker LOCATION rounds ID WORKERS ROUNDS DIR | LOCATION hammer | LOCATION create\n");
     return 64;
 }

@@ -24,6 +24,21 @@ void StoreFixture::SetUp()
     session.open(location);
 }
 
+StoreLocation StoreFixture::emptyLocation(const QString &name)
+{
+#if QV_STORE_BACKEND_PG
+    Q_UNUSED(name);
+    PgServer server;
+    QString error;
+    EXPECT_TRUE(pgServer(&server, &error)) << error.toStdString();
+    const QString database = createScratchDatabase(server, &error);
+    EXPECT_FALSE(database.isEmpty()) << error.toStdString();
+    return StoreLocation::parse(server.uri(database));
+#else
+    return StoreLocation::parse(scratchDir() + QLatin1Char('/') + name);
+#endif
+}
+
 std::unique_ptr<StoreSession> StoreFixture::openOtherSession()
 {
     auto other = std::make_unique<StoreSession>();

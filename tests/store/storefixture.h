@@ -19,6 +19,8 @@ protected:
 
     //! Another process's view of the same database (its own connection and locks).
     std::unique_ptr<StoreSession> openOtherSession();
+    //! A location that holds nothing yet (a new folder, or a new database on the server).
+    StoreLocation emptyLocation(const QString &name);
     bool isPostgres() const { return location.kind() == StoreLocation::Kind::PostgreSQL; }
 
     //! Inserts one session row and returns its number.

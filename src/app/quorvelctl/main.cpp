@@ -111,6 +111,8 @@ int dataCommand(const QStringList &args, bool demo)
         for (const QString &problem : check.problems)
             out(QStringLiteral("Problem: %1").arg(problem));
         out(check.ok() ? QStringLiteral("Tables: intact") : QStringLiteral("Tables: damaged"));
+        if (!check.ok())
+            out(QStringLiteral("Move the damaged database aside and make a new one with: quorvelctl data create LOCATION"));
         return check.ok() ? 0 : 1;
     }
     if (verb == u"set-location" && args.size() == 3) {
