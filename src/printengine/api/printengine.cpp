@@ -378,7 +378,10 @@ bool PrintEngine::cancelJob(int job)
             return true;
         }
     }
-    missing(job);
+    // Never a failure to report: a job that is gone needs no cancelling, and
+    // job 0's error stays the last open's. Only a closed engine is said.
+    if (!m_open)
+        missing(job);
     return false;
 }
 
