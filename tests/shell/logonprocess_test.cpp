@@ -15,6 +15,10 @@
 #include <memory>
 #include <vector>
 
+#ifndef QV_STORE_BACKEND_PG
+#define QV_STORE_BACKEND_PG 0 // the SQLite run of this suite
+#endif
+
 using namespace qv;
 
 namespace {
@@ -24,17 +28,9 @@ class LogonAcrossProcesses : public ::testing::Test
 protected:
     void SetUp() override
     {
-#if QV_STORE_BACKEND_PG
-        test::PgServer server;
         QString error;
-        ASSERT_TRUE(test::pgServer(&server, &error)) << error.toStdString();
-        const QString database = test::createScratchDatabase(server, &error);
-        ASSERT_FALSE(database.isEmpty()) << error.toStdString();
-        m_location = server.uri(database);
-#else
-        m_location = test::scratchDir() + QStringLiteral("/shared data");
-        ASSERT_TRUE(QDir().mkpath(m_location));
-#endif
+        m_location = test::sharedScratchLocation(QV_STORE_BACKEND_PG, &error);
+        ASSERT_FALSE(m_location.isEmpty()) << error.toStdString();
         m_store.open(StoreLocation::parse(m_location));
         TableCursor groups(m_store, InternalTables::access());
         groups.open();

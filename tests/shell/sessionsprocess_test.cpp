@@ -11,6 +11,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#ifndef QV_STORE_BACKEND_PG
+#define QV_STORE_BACKEND_PG 0 // the SQLite run of this suite
+#endif
+
 using namespace qv;
 
 namespace {
@@ -20,16 +24,9 @@ class SessionsAcrossProcesses : public ::testing::Test
 protected:
     void SetUp() override
     {
-#if QV_STORE_BACKEND_PG
-        test::PgServer server;
         QString error;
-        ASSERT_TRUE(test::pgServer(&server, &error)) << error.toStdString();
-        const QString database = test::createScratchDatabase(server, &error);
-        ASSERT_FALSE(database.isEmpty()) << error.toStdString();
-        m_location = server.uri(database);
-#else
-        m_location = test::scratchDir() + QStringLiteral("/shared data");
-#endif
+        m_location = test::sharedScratchLocation(QV_STORE_BACKEND_PG, &error);
+        ASSERT_FALSE(m_location.isEmpty()) << error.toStdString();
         ASSERT_EQ(ctl(QStringLiteral("ws1"), {QStringLiteral("data"), QStringLiteral("create"), m_location, QStringLiteral("--demo")}), 0);
         for (const char *ws : {"ws1", "ws2"})
             ASSERT_EQ(ctl(QString::fromLatin1(ws), {QStringLiteral("data"), QStringLiteral("set-location"), m_location}), 0);

@@ -1,6 +1,8 @@
 #include "pgserver.h"
+#include "testsupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSqlError>
@@ -71,6 +73,22 @@ QString createScratchDatabase(const PgServer &server, QString *error)
     }
     QSqlDatabase::removeDatabase(connection);
     return error->isEmpty() ? name : QString();
+}
+
+QString sharedScratchLocation(bool postgres, QString *error)
+{
+    if (!postgres) {
+        const QString folder = scratchDir() + QStringLiteral("/shared data");
+        if (QDir().mkpath(folder))
+            return folder;
+        *error = QStringLiteral("cannot make %1").arg(folder);
+        return {};
+    }
+    PgServer server;
+    if (!pgServer(&server, error))
+        return {};
+    const QString database = createScratchDatabase(server, error);
+    return database.isEmpty() ? QString() : server.uri(database);
 }
 
 } // namespace qv::test

@@ -26,4 +26,9 @@ QSqlDatabase openPg(const PgServer &server, const QString &database, const QStri
 //! Makes a fresh, uniquely named database for one test and returns its name.
 QString createScratchDatabase(const PgServer &server, QString *error);
 
+//! A fresh internal data location for one test that several processes share:
+//! a scratch database on the test run's server with \a postgres, else a new
+//! folder "shared data" in the test's scratch folder. Empty with \a error on failure.
+QString sharedScratchLocation(bool postgres, QString *error);
+
 } // namespace qv::test
