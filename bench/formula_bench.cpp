@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -180,6 +181,57 @@ void stringLambdaBench(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * recordCount);
 }
 
+//! A report of \a count formulas F0 ... for the report-wide check: "flat"
+//! formulas each referring to the one at half its number (a shallow tree of
+//! references) and declaring a shared variable, a "cycle" F0 -> F1 -> ... ->
+//! F0, or a "chain" F0 -> F1 -> ... ending in a constant.
+ReportDefinition checkedReport(const char *shape, int count)
+{
+    ReportDefinition r = report();
+    const QString kind = QLatin1String(shape);
+    for (int i = 0; i < count; ++i) {
+        QString text;
+        if (kind == u"cycle")
+            text = QStringLiteral("{@F%1} + 1").arg((i + 1) % count);
+        else if (kind == u"chain")
+            text = i + 1 < count ? QStringLiteral("{@F%1} + 1").arg(i + 1) : QStringLiteral("1");
+        else
+            text = i == 0 ? QStringLiteral("NumberVar total; {Orders.Amount}")
+                          : QStringLiteral("NumberVar total; total := total + {@F%1} * %2; if {Orders.Amount} > %2 then "
+                                           "UpperCase({Customer.Name}) else {Customer.Region}; total")
+                                .arg(i / 2)
+                                .arg(i);
+        r.formulas.append({QStringLiteral("F%1").arg(i), text});
+    }
+    return r;
+}
+
+//! Nanoseconds per formula to check the whole report once, the best of a few runs.
+double checkNsPerFormula(const ReportDefinition &r)
+{
+    double best = 0;
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        FormulaProgram program(r);
+        benchmark::DoNotOptimize(program.checkFormulas());
+        const double ns = double(timer.nsecsElapsed()) / double(r.formulas.size());
+        best = run == 0 ? ns : std::min(best, ns);
+    }
+    return best;
+}
+
+void reportCheckBench(benchmark::State &state)
+{
+    const ReportDefinition r = checkedReport("flat", int(state.range(0)));
+    for (auto _ : state) {
+        FormulaProgram program(r);
+        benchmark::DoNotOptimize(program.checkFormulas());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK(reportCheckBench)->Arg(1000)->Arg(16000)->Unit(benchmark::kMillisecond);
 BENCHMARK(selectionFormulaBench);
 BENCHMARK(selectionLambdaBench);
 BENCHMARK(stringFormulaBench);
@@ -226,5 +278,22 @@ int main(int argc, char *argv[])
                 perSecond / 1e6, perSecond >= 1e7 ? "met" : "NOT met", formulaNs, formulaNs / lambdaNs, lambdaNs);
     std::printf("string formula: %.2f million evaluations/s, %.0f ns each, %.1fx the hand-written lambda (%.0f ns)\n",
                 1e3 / stringNs, stringNs, stringNs / stringLambdaNs, stringLambdaNs);
+
+    // The report-wide check per formula against 1,000 flat formulas: linear
+    // growth keeps every ratio near 1.
+    const double baseNs = checkNsPerFormula(checkedReport("flat", 1000));
+    std::printf("report check: 1,000 formulas %.1f us per formula (the baseline)\n", baseNs / 1e3);
+    const struct
+    {
+        const char *shape;
+        int count;
+        const char *label;
+    } cases[] = {{"flat", 16000, "16,000 formulas"},
+                 {"cycle", 5000, "a cycle of 5,000 formulas"},
+                 {"chain", 100000, "a chain of 100,000 references"}};
+    for (const auto &c : cases) {
+        const double ns = checkNsPerFormula(checkedReport(c.shape, c.count));
+        std::printf("report check: %s %.1f us per formula, %.2fx the baseline per formula\n", c.label, ns / 1e3, ns / baseNs);
+    }
     return 0;
 }

@@ -401,8 +401,17 @@ int checkReport(const QString &path, const QStringList &names)
         line(QStringLiteral("record selection"), engine.checkSelectionFormula(job));
         line(QStringLiteral("group selection"), engine.checkGroupSelectionFormula(job));
     }
-    for (const QString &name : formulas)
-        line(QStringLiteral("{@%1}").arg(name), engine.checkFormula(job, name));
+    // All together, as a run holds them: linear in the formulas, and a
+    // variable declared with two types in two formulas is found.
+    for (const FormulaCheck &check : formulas.isEmpty() ? std::vector<FormulaCheck>{} : engine.checkFormulas(job, formulas)) {
+        const QString what = QStringLiteral("{@%1}").arg(check.name);
+        if (check.error.isError()) {
+            ++failures;
+            out(what + QStringLiteral(": ") + check.text);
+        } else {
+            out(what + QStringLiteral(": ok"));
+        }
+    }
     return failures == 0 ? 0 : 1;
 }
 

@@ -477,6 +477,20 @@ bool PrintEngine::checkFormula(int job, const QString &name)
     return true;
 }
 
+std::vector<FormulaCheck> PrintEngine::checkFormulas(int job, const QStringList &names)
+{
+    QV_JOB_OR({})
+    FormulaProgram program(j->report());
+    std::vector<FormulaCheck> checks = program.checkFormulas(names);
+    for (FormulaCheck &c : checks) {
+        if (c.error.code == FormulaUnknownName && c.error.position < 0) { // the name itself is not a formula
+            c.error = FormulaError{FormulaNotFound, -1, 0, QStringLiteral("The formula %1 does not exist").arg(c.name), {}};
+            c.text = c.error.message;
+        }
+    }
+    return checks;
+}
+
 bool PrintEngine::checkSelection(int job, bool group)
 {
     QV_JOB_OR(false)

@@ -300,6 +300,13 @@ public:
     //! Checks the formula \a name and the formulas it refers to
     //! (FormulaNotFound when the report has no such formula).
     bool checkFormula(int job, const QString &name);
+    //! Checks the formulas \a names (every formula of the report when empty)
+    //! together, as one run holds them: each is parsed once and references
+    //! are resolved once, formulas referring to each other in a cycle are
+    //! named once, and a variable declared with two types in two formulas is
+    //! refused. One entry per formula, in order, error code 0 when it is fine
+    //! (FormulaNotFound for a name the report lacks); nothing for no job.
+    std::vector<FormulaCheck> checkFormulas(int job, const QStringList &names = {});
     //! Checks the record selection formula: it must give a boolean; an empty one is fine.
     bool checkSelectionFormula(int job);
     //! Checks the group selection formula likewise.

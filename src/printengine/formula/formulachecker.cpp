@@ -116,6 +116,12 @@ FormulaChecker::FormulaChecker(FormulaProgram &program) : m_program(program) {}
 bool FormulaChecker::checkFormula(int formula, FormulaNode *tree, int *depth)
 {
     const int previous = std::exchange(m_current, formula);
+    struct Nested
+    {
+        int &count;
+        explicit Nested(int &c) : count(++c) {}
+        ~Nested() { --count; }
+    } nested(m_formulaDepth);
     const int outerPeak = std::exchange(m_peakDepth, m_checkDepth);
     Scope scope;
     scope.formula = formula;
@@ -178,8 +184,11 @@ bool FormulaChecker::check(FormulaNode *n, Scope &scope)
         ~Depth() { --depth; }
     } depth(m_checkDepth);
     m_peakDepth = std::max(m_peakDepth, m_checkDepth);
-    if (m_checkDepth > FormulaParser::maxDepth)
-        return typeError(n, QStringLiteral("Formulas referring to each other are nested too deeply."), FormulaTooComplex);
+    // A tree the parser took is at most maxDepth high below its Sequence root.
+    if (m_checkDepth > FormulaParser::maxDepth + 1)
+        return typeError(n, m_formulaDepth > 1 ? QStringLiteral("Formulas referring to each other are nested too deeply.")
+                                               : QStringLiteral("The formula is nested too deeply."),
+                         FormulaTooComplex);
     const auto checkKids = [&]() {
         for (auto &k : n->kids)
             if (!check(k.get(), scope))
@@ -226,7 +235,7 @@ bool FormulaChecker::check(FormulaNode *n, Scope &scope)
         return true;
     }
     case NodeKind::FormulaRef: {
-        const int index = m_program.m_report.formulaIndex(n->name);
+        const int index = m_program.formulaIndex(n->name);
         if (index < 0)
             return typeError(n, QStringLiteral("The formula @%1 does not exist.").arg(n->name), FormulaUnknownName);
         if (m_program.m_formulas[index].state == FormulaProgram::Compiled::State::Compiling)
@@ -239,7 +248,7 @@ bool FormulaChecker::check(FormulaNode *n, Scope &scope)
             return false;
         }
         m_peakDepth = std::max(m_peakDepth, m_checkDepth + m_program.m_formulas[index].depth);
-        if (m_checkDepth + m_program.m_formulas[index].depth > FormulaParser::maxDepth)
+        if (m_checkDepth + m_program.m_formulas[index].depth > FormulaParser::maxDepth + 1)
             return typeError(n, QStringLiteral("Formulas referring to each other are nested too deeply."), FormulaTooComplex);
         n->slot = index;
         n->type = m_program.m_formulas[index].type;
@@ -393,13 +402,23 @@ bool FormulaChecker::check(FormulaNode *n, Scope &scope)
             }
             v.local = true;
         } else if (auto it = m_program.m_globalNames.constFind(n->name); it != m_program.m_globalNames.cend()) {
-            if (it->type != n->declared)
-                return typeError(n, QStringLiteral("The variable %1 is declared as %2 in another formula.").arg(n->name, article(it->type)));
+            if (it->type != n->declared) {
+                // Report formulas by name, other texts (selections, sort fields) by their label.
+                const auto where = [&](int formula) {
+                    const QString &name = m_program.m_formulas[formula].name;
+                    return formula < int(m_program.m_report.formulas.size()) ? QStringLiteral("@") + name
+                                                                             : QStringLiteral("the %1").arg(name);
+                };
+                return typeError(n, QStringLiteral("The variable %1 is declared as %2 in %3 and as %4 in %5.")
+                                        .arg(n->name, article(it->type), where(it->formula), article(n->declared),
+                                             where(scope.formula)));
+            }
             v = it.value();
         } else {
             m_program.m_globals.push_back(FormulaValue::initial(n->declared));
             m_program.m_globalTypes.push_back(n->declared);
             v.slot = int(m_program.m_globals.size()) - 1;
+            v.formula = scope.formula;
             m_program.m_globalNames.insert(n->name, v);
         }
         scope.visible.insert(n->name, v);

@@ -53,6 +53,7 @@ private:
     int m_current = -1;   //!< the formula being checked
     int m_checkDepth = 0; //!< check() calls in progress, over every formula being compiled
     int m_peakDepth = 0;  //!< the deepest check() of the formula being compiled
+    int m_formulaDepth = 0; //!< checkFormula() calls in progress: 1 while a formula is checked, more through references
 };
 
 } // namespace qv::pe

@@ -35,4 +35,14 @@ struct FormulaError
     QString text(const QString &source) const;
 };
 
+//! Whether the character at \a i of \a text would not be seen when shown:
+//! a separator other than the space, a control or format character
+//! (U+200B, U+2028, U+3000 ...), a lone surrogate. Tabs and line ends are
+//! ordinary.
+bool isInvisible(const QString &text, qsizetype i);
+//! The code of the character at \a i of \a text, "U+2028".
+QString codeOf(const QString &text, qsizetype i);
+//! \a text with each invisible character written as its code, "1<U+3000>+2".
+QString visibleText(const QString &text);
+
 } // namespace qv::pe

@@ -9,7 +9,6 @@ namespace qv::pe {
 namespace {
 
 constexpr double secondsPerDay = 86400.0;
-constexpr double maxDay = 1e9; //!< Julian days beyond this are no calendar date
 
 //! \a v as a value of \a kind: numbers take the variable's kind, a date
 //! becomes a date-time at midnight.
@@ -299,14 +298,14 @@ FormulaValue FormulaEvaluator::binary(const FormulaNode *n)
             return text(a.text(), b.text());
         if (kind == ValueKind::Date) {
             const double days = a.kind() == ValueKind::Date ? a.toNumber() + std::trunc(b.toNumber()) : b.toNumber() + std::trunc(a.toNumber());
-            if (!(std::fabs(days) < maxDay))
+            if (!FormulaValue::inCalendar(days))
                 return fail(n, QStringLiteral("The date lies outside the calendar."));
             return FormulaValue::dateFromDay(qint64(days));
         }
         if (kind == ValueKind::DateTime) {
             const bool left = a.kind() == ValueKind::DateTime;
             const double s = (left ? a : b).toNumber() + (left ? b : a).toNumber() * secondsPerDay;
-            if (!(std::fabs(s) < maxDay * secondsPerDay))
+            if (!FormulaValue::inCalendar(s / secondsPerDay))
                 return fail(n, QStringLiteral("The date lies outside the calendar."));
             return FormulaValue::dateTimeFromSeconds(s);
         }
@@ -319,7 +318,7 @@ FormulaValue FormulaEvaluator::binary(const FormulaNode *n)
     case Op::Sub:
         if (kind == ValueKind::Date || kind == ValueKind::DateTime) {
             const double r = kind == ValueKind::Date ? a.toNumber() - std::trunc(b.toNumber()) : a.toNumber() - b.toNumber() * secondsPerDay;
-            if (!(std::fabs(r) < (kind == ValueKind::Date ? maxDay : maxDay * secondsPerDay)))
+            if (!FormulaValue::inCalendar(kind == ValueKind::Date ? r : r / secondsPerDay))
                 return fail(n, QStringLiteral("The date lies outside the calendar."));
             return kind == ValueKind::Date ? FormulaValue::dateFromDay(qint64(r)) : FormulaValue::dateTimeFromSeconds(r);
         }

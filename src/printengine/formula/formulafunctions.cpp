@@ -220,7 +220,7 @@ bool FormulaFunctions::call(const FunctionForm &form, const FormulaValue *a, int
             return true;
         }
         const QDate date(y, m, d);
-        if (!date.isValid() || y < 1) {
+        if (!date.isValid() || !FormulaValue::inCalendar(double(date.toJulianDay()))) {
             error = QStringLiteral("Date(%1,%2,%3) is not a valid date.").arg(y).arg(m).arg(d);
             return false;
         }
@@ -260,7 +260,7 @@ bool FormulaFunctions::call(const FunctionForm &form, const FormulaValue *a, int
             return true;
         }
         const QDate d(v[0], v[1], v[2]);
-        if (!d.isValid() || v[0] < 1 || !QTime::isValid(v[3], v[4], v[5])) {
+        if (!d.isValid() || !FormulaValue::inCalendar(double(d.toJulianDay())) || !QTime::isValid(v[3], v[4], v[5])) {
             error = QStringLiteral("DateTime(%1,%2,%3,%4,%5,%6) is not a valid date-time.")
                         .arg(v[0]).arg(v[1]).arg(v[2]).arg(v[3]).arg(v[4]).arg(v[5]);
             return false;
@@ -282,9 +282,9 @@ bool FormulaFunctions::call(const FunctionForm &form, const FormulaValue *a, int
             return false;
         const QDateTime dt = a[2].toDateTime();
         // Checked before adding: QDateTime wraps silently far outside the calendar.
-        static const qint64 firstDay = QDate(1, 1, 1).toJulianDay(), lastDay = QDate(9999, 12, 31).toJulianDay();
+        constexpr qint64 firstDay = FormulaValue::firstDay, lastDay = FormulaValue::lastDay;
         const auto outside = [&](qint64 julianDay) {
-            if (julianDay >= firstDay && julianDay <= lastDay)
+            if (FormulaValue::inCalendar(double(julianDay)))
                 return false;
             error = QStringLiteral("The date lies outside the calendar.");
             return true;

@@ -536,12 +536,19 @@ std::unique_ptr<FormulaNode> FormulaParser::primary()
         Opened opened{m_open, advance().position};
         NodePtr seq = sequence(TokenType::RParen);
         QV_TRY(seq)
-        advance();
+        const FormulaToken &close = advance();
         if (seq->kids.empty())
             return fail(t, QStringLiteral("The parentheses hold nothing."));
-        if (seq->kids.size() == 1)
-            return std::move(seq->kids.front());
-        return seq;
+        if (seq->kids.size() != 1)
+            return seq;
+        // An operand in parentheses is quoted with them ("(1+2)" in (1+2)/0);
+        // names and calls keep their own text, which the checker reads back.
+        NodePtr inner = std::move(seq->kids.front());
+        if (inner->kind != NodeKind::Name && inner->kind != NodeKind::Call) {
+            inner->position = t.position;
+            inner->length = close.position + close.length - t.position;
+        }
+        return inner;
     }
     case TokenType::LBracket: {
         if (!enter())

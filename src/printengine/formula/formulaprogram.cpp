@@ -4,6 +4,9 @@
 #include "printengine/formula/formulaevaluator.h"
 #include "printengine/formula/formulaparser.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 namespace qv::pe {
 
 namespace {
@@ -25,6 +28,8 @@ FormulaProgram::FormulaProgram(const ReportDefinition &report)
     : m_report(formulaParts(report)), m_checker(std::make_unique<FormulaChecker>(*this))
 {
     for (const ReportFormula &f : m_report.formulas) {
+        if (const QString key = f.name.toCaseFolded(); !m_formulaIndex.contains(key))
+            m_formulaIndex.insert(key, int(m_formulas.size())); // the first of equal names wins
         Compiled c;
         c.name = f.name;
         c.text = f.text;
@@ -52,13 +57,13 @@ QString FormulaProgram::errorText() const
 int FormulaProgram::compileFormula(const QString &name)
 {
     const QString n = formulaName(name);
-    const int index = m_report.formulaIndex(n);
+    const int index = formulaIndex(n);
     if (index < 0) {
         m_error = FormulaError{FormulaUnknownName, -1, 0, QStringLiteral("The formula @%1 does not exist.").arg(n), {}};
         m_errorSource.clear();
         return -1;
     }
-    return compile(index) ? index : -1;
+    return compileWithReferences(index) ? index : -1;
 }
 
 int FormulaProgram::compileText(const QString &text, const QString &label, bool mustBeBoolean)
@@ -68,7 +73,7 @@ int FormulaProgram::compileText(const QString &text, const QString &label, bool 
     c.text = text.trimmed().isEmpty() && mustBeBoolean ? QStringLiteral("TRUE") : text;
     m_formulas.push_back(std::move(c));
     const int index = int(m_formulas.size()) - 1;
-    if (!compile(index))
+    if (!compileWithReferences(index))
         return -1;
     if (mustBeBoolean && !m_checker->requireBoolean(index)) {
         Compiled &failed = m_formulas[index];
@@ -78,6 +83,183 @@ int FormulaProgram::compileText(const QString &text, const QString &label, bool 
         return -1;
     }
     return index;
+}
+
+int FormulaProgram::formulaIndex(const QString &name) const
+{
+    return m_formulaIndex.value(name.toCaseFolded(), -1);
+}
+
+std::vector<FormulaCheck> FormulaProgram::checkFormulas(const QStringList &names)
+{
+    std::vector<FormulaCheck> out;
+    const auto checkOne = [&](int index, const QString &name) {
+        FormulaCheck c;
+        c.name = name;
+        if (index < 0) {
+            c.error = FormulaError{FormulaUnknownName, -1, 0, QStringLiteral("The formula @%1 does not exist.").arg(name), {}};
+            c.text = c.error.text({});
+        } else if (!compileWithReferences(index)) {
+            c.error = m_error;
+            c.text = errorText();
+        }
+        out.push_back(std::move(c));
+    };
+    if (names.isEmpty()) {
+        for (int i = 0; i < int(m_report.formulas.size()); ++i)
+            checkOne(i, m_report.formulas[i].name);
+    } else {
+        for (const QString &name : names)
+            checkOne(formulaIndex(formulaName(name)), formulaName(name));
+    }
+    return out;
+}
+
+bool FormulaProgram::parseReferences(int index)
+{
+    Compiled &c = m_formulas[index];
+    if (c.tree)
+        return true;
+    FormulaError parseError;
+    c.tree = FormulaParser::parse(c.text, &parseError);
+    if (!c.tree) {
+        c.state = Compiled::State::Failed;
+        c.error = parseError;
+        c.errorSource = c.text;
+        return false;
+    }
+    std::vector<const FormulaNode *> open{c.tree.get()};
+    while (!open.empty()) {
+        const FormulaNode *n = open.back();
+        open.pop_back();
+        if (n->kind == NodeKind::FormulaRef) {
+            const int target = formulaIndex(n->name);
+            if (target >= 0)
+                c.references.emplace_back(target, n);
+        }
+        for (auto it = n->kids.rbegin(); it != n->kids.rend(); ++it)
+            open.push_back(it->get());
+    }
+    return true;
+}
+
+void FormulaProgram::failCycle(std::vector<int> members)
+{
+    std::sort(members.begin(), members.end());
+    const int first = members.front();
+    const auto refName = [&](int i) { return QStringLiteral("@") + m_formulas[i].name; };
+    const std::unordered_map<int, bool> in = [&] {
+        std::unordered_map<int, bool> m;
+        for (int i : members)
+            m.emplace(i, true);
+        return m;
+    }();
+    // Long cycles are named by their first members and a count.
+    constexpr int named = 8;
+    QStringList list;
+    for (size_t i = 0; i < members.size() && i < size_t(named); ++i)
+        list.append(refName(members[i]));
+    QString who;
+    if (members.size() > size_t(named))
+        who = list.join(QStringLiteral(", ")) + QStringLiteral(" and %1 more").arg(members.size() - named);
+    else
+        who = list.mid(0, list.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + list.last();
+    for (int m : members) {
+        Compiled &c = m_formulas[m];
+        const FormulaNode *at = nullptr;
+        for (const auto &[target, node] : c.references)
+            if (in.count(target)) {
+                at = node;
+                break;
+            }
+        QString message;
+        if (members.size() == 1)
+            message = QStringLiteral("The formula %1 refers to itself, directly or through other formulas.").arg(refName(m));
+        else if (m == first)
+            message = QStringLiteral("The formulas %1 refer to each other in a cycle of %2 formulas.").arg(who).arg(members.size());
+        else
+            message = QStringLiteral("The formula %1 is in the cycle of %2 formulas through %3.")
+                          .arg(refName(m)).arg(members.size()).arg(refName(first));
+        c.state = Compiled::State::Failed;
+        c.error = FormulaError{FormulaRecursion, at ? at->position : -1, at ? at->length : 0, message, {}};
+        c.errorSource = c.text;
+        c.tree.reset();
+        c.references.clear();
+    }
+}
+
+bool FormulaProgram::compileWithReferences(int start)
+{
+    // Tarjan's strongly connected components, kept on explicit stacks. A
+    // component is finished after every formula it refers to, so each
+    // formula is compiled when its references are compiled already.
+    const auto pending = [&](int i) { return m_formulas[i].state == Compiled::State::NotCompiled; };
+    if (pending(start)) {
+        struct Frame
+        {
+            int formula;
+            size_t next = 0;
+        };
+        struct Mark
+        {
+            int order = 0;
+            int low = 0;
+            bool onStack = false;
+        };
+        std::unordered_map<int, Mark> marks;
+        std::vector<Frame> frames;
+        std::vector<int> stack;
+        int counter = 0;
+        const auto visit = [&](int i) {
+            Mark &m = marks[i];
+            m.order = m.low = counter++;
+            m.onStack = true;
+            stack.push_back(i);
+            frames.push_back(Frame{i});
+            parseReferences(i);
+        };
+        visit(start);
+        while (!frames.empty()) {
+            Frame &f = frames.back();
+            const int v = f.formula;
+            const Compiled &c = m_formulas[v];
+            if (c.state == Compiled::State::NotCompiled && f.next < c.references.size()) {
+                const int w = c.references[f.next++].first;
+                if (!pending(w))
+                    continue;
+                auto found = marks.find(w);
+                if (found == marks.end())
+                    visit(w);
+                else if (found->second.onStack)
+                    marks[v].low = std::min(marks[v].low, found->second.order);
+                continue;
+            }
+            frames.pop_back();
+            Mark &mv = marks[v];
+            if (!frames.empty()) {
+                Mark &parent = marks[frames.back().formula];
+                parent.low = std::min(parent.low, mv.low);
+            }
+            if (mv.low != mv.order)
+                continue;
+            std::vector<int> component;
+            int w;
+            do {
+                w = stack.back();
+                stack.pop_back();
+                marks[w].onStack = false;
+                component.push_back(w);
+            } while (w != v);
+            const bool cycle = component.size() > 1
+                            || std::any_of(m_formulas[v].references.begin(), m_formulas[v].references.end(),
+                                           [&](const auto &r) { return r.first == v; });
+            if (cycle)
+                failCycle(std::move(component));
+            else if (pending(v))
+                compile(v);
+        }
+    }
+    return compile(start);
 }
 
 bool FormulaProgram::compile(int index)
@@ -92,7 +274,8 @@ bool FormulaProgram::compile(int index)
     }
     c.state = Compiled::State::Compiling;
     FormulaError parseError;
-    std::unique_ptr<FormulaNode> tree = FormulaParser::parse(c.text, &parseError);
+    std::unique_ptr<FormulaNode> tree = c.tree ? std::move(c.tree) : FormulaParser::parse(c.text, &parseError);
+    c.references.clear();
     int depth = 0;
     bool ok = tree != nullptr;
     if (!ok) {

@@ -7,6 +7,7 @@
 #include "printengine/model/reportdefinition.h"
 
 #include <QHash>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -35,6 +36,14 @@ struct SummaryUse
     QString groupField;
     QString condition;
     FormulaType type;
+};
+
+//! One formula's outcome in FormulaProgram::checkFormulas().
+struct FormulaCheck
+{
+    QString name;       //!< as the report names it
+    FormulaError error; //!< code 0 when the formula is fine
+    QString text;       //!< the error's full text (FormulaError::text())
 };
 
 //! When a formula asks to be evaluated (its evaluation-time statement).
@@ -72,6 +81,12 @@ public:
     //! With \a mustBeBoolean the result must be a boolean; an empty text is
     //! then the condition TRUE.
     int compileText(const QString &text, const QString &label, bool mustBeBoolean = false);
+    //! Checks the report's formulas \a names (every formula when empty)
+    //! together, as one job holds them, so that a variable declared with two
+    //! types in two formulas is refused too. Each formula is parsed once and
+    //! the references are resolved once: the work grows linearly with the
+    //! formulas. One entry per name, in order.
+    std::vector<FormulaCheck> checkFormulas(const QStringList &names = {});
 
     //! The last compile or evaluation error, and its full text.
     const FormulaError &error() const { return m_error; }
@@ -101,6 +116,7 @@ private:
         int slot = -1;
         FormulaType type;
         bool local = false;
+        int formula = -1; //!< Global and Shared: the formula that declared it first
     };
     struct Compiled
     {
@@ -115,13 +131,28 @@ private:
         FormulaError error;
         QString errorSource; //!< the text the error's position refers to
         int depth = 0;       //!< checking depth of its tree, referenced formulas included
+        //! Before compiling: the formulas the parsed tree refers to, with the referring nodes.
+        std::vector<std::pair<int, const FormulaNode *>> references;
     };
 
+    //! The report's formula \a name (any case): its number, or -1.
+    int formulaIndex(const QString &name) const;
     //! Parses and checks the formula \a index once; false with error() set.
     bool compile(int index);
+    //! Compiles the formula \a index after the formulas it refers to, in the
+    //! order of their references (found without recursion, so a chain of any
+    //! length cannot exhaust the stack); formulas that refer to each other in
+    //! a cycle fail with one error naming the cycle's members.
+    bool compileWithReferences(int index);
+    //! Parses the formula \a index when it is not yet parsed and lists its
+    //! references; false with the formula failed on a syntax error.
+    bool parseReferences(int index);
+    //! Marks the members of one cycle failed, in report order.
+    void failCycle(std::vector<int> members);
 
     const ReportDefinition m_report;
     std::vector<Compiled> m_formulas;
+    QHash<QString, int> m_formulaIndex; //!< lower-case name -> the report's formula
     std::vector<FieldUse> m_fields;
     QHash<QString, int> m_fieldSlots;
     std::vector<SummaryUse> m_summaries;

@@ -9,7 +9,7 @@ namespace qv::pe {
 
 QString FormulaError::text(const QString &source) const
 {
-    QString t = message;
+    QString t = visibleText(message);
     if (!formulaName.isEmpty())
         t = QStringLiteral("In the formula @%1: %2").arg(formulaName, t);
     if (position < 0)
@@ -24,10 +24,46 @@ QString FormulaError::text(const QString &source) const
     if (position >= source.size())
         return t + QStringLiteral(" At character %1: the end of the formula.").arg(where);
     constexpr int maxQuoted = 40;
-    QString quoted = source.mid(position, qBound(1, length, maxQuoted));
+    QString quoted = visibleText(source.mid(position, qBound(1, length, maxQuoted)));
     if (length > maxQuoted)
         quoted += QStringLiteral("...");
     return t + QStringLiteral(" At character %1: \"%2\".").arg(where, quoted);
+}
+
+bool isInvisible(const QString &text, qsizetype i)
+{
+    const QChar c = text.at(i);
+    if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+        return false;
+    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+        return false; // a character beyond the first plane, shown as it is
+    if (c.isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate())
+        return false;
+    switch (c.category()) {
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned: return true;
+    default: return false;
+    }
+}
+
+QString codeOf(const QString &text, qsizetype i)
+{
+    return QStringLiteral("U+%1").arg(text.at(i).unicode(), 4, 16, QLatin1Char('0')).toUpper();
+}
+
+QString visibleText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i)
+        out += isInvisible(text, i) ? QLatin1Char('<') + codeOf(text, i) + QLatin1Char('>') : QString(text.at(i));
+    return out;
 }
 
 namespace {
@@ -89,8 +125,18 @@ std::vector<FormulaToken> FormulaScanner::scan(const QString &src)
             }
             bool ok = false;
             const double v = QStringView(src).mid(digits, i - digits).toString().toDouble(&ok);
-            if (!ok || !std::isfinite(v))
-                return error(start, i - start, QStringLiteral("The number is too large."));
+            if (!ok || !std::isfinite(v)) {
+                // Refused either way, but named truly: 0.000...1 is too small, not too large.
+                const QStringView text = QStringView(src).mid(digits, i - digits);
+                bool belowOne = true;
+                for (const QChar d : text) {
+                    if (d == QLatin1Char('.'))
+                        break;
+                    belowOne = belowOne && d == QLatin1Char('0');
+                }
+                return error(start, i - start, belowOne ? QStringLiteral("The number is too small: it is closer to 0 than any number a formula can hold.")
+                                                        : QStringLiteral("The number is too large."));
+            }
             if (i < n && isIdentStart(src[i]))
                 return error(start, i + 1 - start, QStringLiteral("A number must not run into a name."));
             push(currency ? TokenType::Currency : TokenType::Number, start, i - start)->number = v;
@@ -220,7 +266,7 @@ std::vector<FormulaToken> FormulaScanner::scan(const QString &src)
             len = t == TokenType::Gt ? 1 : 2;
             break;
         default: {
-            QString shown = c.isPrint() ? QString(c) : QStringLiteral("U+%1").arg(u, 4, 16, QLatin1Char('0')).toUpper();
+            const QString shown = isInvisible(src, start) ? codeOf(src, start) : QString(c);
             return error(start, 1, QStringLiteral("The character %1 is not allowed here.").arg(shown));
         }
         }

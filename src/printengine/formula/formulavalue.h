@@ -55,6 +55,12 @@ public:
         return v;
     }
     static FormulaValue date(const QDate &d);
+    //! The calendar of formulas: the Julian days of 1 January of the year 1
+    //! and of 31 December 9999. Date arithmetic, DateAdd, Date and DateTime
+    //! refuse what falls outside it.
+    static constexpr qint64 firstDay = 1721426;
+    static constexpr qint64 lastDay = 5373484;
+    static bool inCalendar(double julianDay) { return julianDay >= double(firstDay) && julianDay < double(lastDay + 1); }
     static FormulaValue dateFromDay(qint64 julianDay) { return FormulaValue(ValueKind::Date, double(julianDay)); }
     static FormulaValue time(const QTime &t);
     static FormulaValue timeFromSeconds(double s) { return FormulaValue(ValueKind::Time, s); }

@@ -53,6 +53,31 @@ TEST_F(FormulaChecks, CheckFormula)
     EXPECT_EQ(engine.errorCode(job), FormulaUnknownName);
 }
 
+TEST_F(FormulaChecks, TheReportWideCheckSeesEveryFormulaTogether)
+{
+    // Each formula alone is fine; together they declare one variable with two types.
+    ASSERT_TRUE(engine.setFormula(job, QStringLiteral("Net"), QStringLiteral("NumberVar qvShared := 1; qvShared")));
+    ASSERT_TRUE(engine.setFormula(job, QStringLiteral("Date Header"), QStringLiteral("StringVar qvShared := 'a'; qvShared")));
+    EXPECT_TRUE(engine.checkFormula(job, QStringLiteral("Net")));
+    EXPECT_TRUE(engine.checkFormula(job, QStringLiteral("Date Header")));
+
+    const std::vector<FormulaCheck> checks = engine.checkFormulas(job, {QStringLiteral("Net"), QStringLiteral("{@Date Header}"),
+                                                                        QStringLiteral("Nope")});
+    ASSERT_EQ(checks.size(), 3u);
+    EXPECT_EQ(checks[0].name, QStringLiteral("Net"));
+    EXPECT_EQ(checks[0].error.code, 0) << checks[0].text.toStdString();
+    EXPECT_EQ(checks[1].name, QStringLiteral("Date Header"));
+    EXPECT_EQ(checks[1].error.code, FormulaTypeError);
+    EXPECT_EQ(checks[1].text.toStdString(), "The variable qvshared is declared as a number in @Net and as a string in @Date Header. "
+                                            "At character 1: \"StringVar qvShared := 'a'\".");
+    EXPECT_EQ(checks[2].error.code, FormulaNotFound);
+
+    // Every formula when none is named, in the report's order.
+    const std::vector<FormulaCheck> all = engine.checkFormulas(job);
+    ASSERT_EQ(all.size(), size_t(engine.report(job)->formulas.size()));
+    EXPECT_TRUE(engine.checkFormulas(999).empty());
+}
+
 TEST_F(FormulaChecks, SelectionChecks)
 {
     EXPECT_TRUE(engine.checkSelectionFormula(job)); // {@Date Range}

@@ -59,6 +59,9 @@ TEST(FormulaRobustness, CorpusOfNastyInputs)
         // Just inside the limits: checked and evaluated through deep trees.
         {QStringLiteral("{Orders.Amount}") + repeated(QStringLiteral("+1"), 990), 0},
         {QStringLiteral("1") + repeated(QStringLiteral("+1"), 990), 0},
+        {QStringLiteral("1") + repeated(QStringLiteral("+1"), 999), 0},
+        {QStringLiteral("1") + repeated(QStringLiteral("+1"), 1000), FormulaTooComplex},
+        {QStringLiteral("0.") + repeated(QStringLiteral("0"), 400) + QStringLiteral("1"), FormulaSyntaxError},
         {repeated(QStringLiteral("("), 199) + QStringLiteral("{Orders.Amount}") + repeated(QStringLiteral(")"), 199), 0},
         {repeated(QStringLiteral("NOT "), 199) + QStringLiteral("{Orders.Paid}"), 0},
         {repeated(QStringLiteral("("), 201) + QStringLiteral("1") + repeated(QStringLiteral(")"), 201), FormulaTooComplex},
@@ -151,6 +154,90 @@ TEST(FormulaRobustness, ChainsOfFormulaReferencesAreBoundedAsAWhole)
     FormulaProgram program(report);
     const int a = program.compileFormula(QStringLiteral("A"));
     ASSERT_GE(a, 0) << program.errorText().toStdString();
+}
+
+TEST(FormulaRobustness, ALongChainOfOneFormulaIsAboutItsOwnDepth)
+{
+    // 999 operators are within the limit; one more is the formula's own
+    // depth, which has nothing to do with references.
+    for (const auto &[operators, message] : std::vector<std::pair<int, QString>>{
+             {999, QString()}, {1000, QStringLiteral("The formula is nested too deeply.")}}) {
+        FormulaProgram program(formulaReport());
+        const int f = program.compileText(QStringLiteral("1") + repeated(QStringLiteral("+1"), operators), QStringLiteral("t"));
+        if (message.isEmpty()) {
+            ASSERT_GE(f, 0) << program.errorText().toStdString();
+            FakeContext context(&program);
+            EXPECT_EQ(program.evaluate(f, context).display(), QString::number(operators + 1));
+        } else {
+            EXPECT_LT(f, 0);
+            EXPECT_EQ(program.error().code, FormulaTooComplex);
+            EXPECT_TRUE(program.errorText().startsWith(message)) << program.errorText().toStdString();
+        }
+    }
+}
+
+TEST(FormulaRobustness, ReportChecksResolveReferencesOnceAndNameEachCycle)
+{
+    struct Row
+    {
+        const char *what;
+        int count;                 //!< formulas F0 ... F<count-1>
+        QString (*text)(int i, int count);
+        int firstCode;             //!< the check of F0
+        const char *firstStarts;   //!< how F0's error text starts
+        int lastCode;              //!< the check of the last formula
+    };
+    const Row rows[] = {
+        {"a cycle of three", 3, [](int i, int n) { return QStringLiteral("{@F%1} + 1").arg((i + 1) % n); }, FormulaRecursion,
+         "The formulas @F0, @F1 and @F2 refer to each other in a cycle of 3 formulas. At character 1: \"{@F1}\".",
+         FormulaRecursion},
+        {"a cycle of 5,000: named by its first members", 5000,
+         [](int i, int n) { return QStringLiteral("{@F%1} + 1").arg((i + 1) % n); }, FormulaRecursion,
+         "The formulas @F0, @F1, @F2, @F3, @F4, @F5, @F6, @F7 and 4992 more refer to each other in a cycle of 5000 formulas.",
+         FormulaRecursion},
+        {"a chain of 100,000: no recursion along it; its far end is fine", 100000,
+         [](int i, int n) { return i + 1 < n ? QStringLiteral("{@F%1} + 1").arg(i + 1) : QStringLiteral("1"); }, FormulaTooComplex,
+         "In the formula @F", 0},
+        {"16,000 formulas sharing one", 16000,
+         [](int i, int) { return i == 0 ? QStringLiteral("{Orders.Amount}") : QStringLiteral("{@F0} * %1").arg(i); }, 0, "", 0},
+    };
+    for (const Row &row : rows) {
+        ReportDefinition report = formulaReport();
+        for (int i = 0; i < row.count; ++i)
+            report.formulas.append({QStringLiteral("F%1").arg(i), row.text(i, row.count)});
+        FormulaProgram program(report);
+        const std::vector<FormulaCheck> checks = program.checkFormulas();
+        ASSERT_EQ(checks.size(), size_t(row.count) + 1) << row.what; // GroupBy1 too
+        EXPECT_EQ(checks[0].error.code, 0) << row.what;               // GroupBy1
+        const FormulaCheck &first = checks[1], &last = checks.back();
+        EXPECT_EQ(first.name, QStringLiteral("F0"));
+        EXPECT_EQ(first.error.code, row.firstCode) << row.what << ": " << first.text.toStdString();
+        EXPECT_TRUE(first.text.startsWith(QString::fromUtf8(row.firstStarts)) || !*row.firstStarts)
+            << row.what << ": " << first.text.toStdString();
+        EXPECT_LT(first.text.size(), 300) << row.what; // bounded however long the cycle
+        EXPECT_EQ(last.error.code, row.lastCode) << row.what << ": " << last.text.toStdString();
+        if (row.firstCode == FormulaRecursion) {
+            // The cycle is listed once; its other members point to it.
+            EXPECT_EQ(checks[2].text.toStdString(),
+                      QStringLiteral("The formula @F1 is in the cycle of %1 formulas through @F0. At character 1: \"{@F2}\".")
+                          .arg(row.count)
+                          .toStdString());
+        }
+    }
+    {   // A formula outside a cycle that refers into it names the cycle's member.
+        ReportDefinition report = formulaReport();
+        report.formulas.append({QStringLiteral("A"), QStringLiteral("{@B}")});
+        report.formulas.append({QStringLiteral("B"), QStringLiteral("{@A}")});
+        report.formulas.append({QStringLiteral("Outside"), QStringLiteral("1 + {@B}")});
+        FormulaProgram program(report);
+        const std::vector<FormulaCheck> checks = program.checkFormulas({QStringLiteral("Outside"), QStringLiteral("{@Nope}")});
+        ASSERT_EQ(checks.size(), 2u);
+        EXPECT_EQ(checks[0].error.code, FormulaRecursion);
+        EXPECT_EQ(checks[0].text.toStdString(),
+                  "In the formula @B: The formula @B is in the cycle of 2 formulas through @A. At character 1: \"{@A}\".");
+        EXPECT_EQ(checks[1].name, QStringLiteral("Nope"));
+        EXPECT_EQ(checks[1].error.code, FormulaUnknownName);
+    }
 }
 
 TEST(FormulaRobustness, RandomBytesAndMutations)

@@ -106,6 +106,12 @@ TEST(FormulaLanguage, OperatorsLiteralsAndStatements)
         {"1 + 2 * 3", "7"},
         {"(1 + 2) * 3", "9"},
         {"2 ^ 3 ^ 2", "512"},
+        {"(2 ^ 3) ^ 2", "64"},
+        {"10 - 3 - 2", "5"},
+        {"10 - 2 + 3", "11"},
+        {"8 / 4 / 2", "1"},
+        {"100 / 10 * 5", "50"},
+        {"7 mod 4 mod 2", "1"},
         {"-2 ^ 2", "-4"},
         {"7 mod 3", "1"},
         {"10 / 4", "2.5"},
@@ -203,7 +209,8 @@ TEST(FormulaLanguage, GlobalVariablesAreSharedByTheFormulasOfAJob)
     // A redeclaration with another type is refused in any formula of the job.
     EXPECT_LT(f.program->compileText(QStringLiteral("StringVar n; n"), QStringLiteral("y")), 0);
     EXPECT_EQ(f.program->error().code, FormulaTypeError);
-    EXPECT_EQ(f.program->errorText(), QStringLiteral("The variable n is declared as a number in another formula. At character 1: \"StringVar n\"."));
+    EXPECT_EQ(f.program->errorText(), QStringLiteral("The variable n is declared as a number in the setup and as a string in the y. "
+                                                     "At character 1: \"StringVar n\"."));
 }
 
 TEST(FormulaFunctionsTest, Results)
@@ -260,6 +267,14 @@ TEST(FormulaFunctionsTest, Results)
         {"DateDiff('d', Date(2000,1,1), Date(2000,3,1))", "60"},
         {"DateDiff('m', Date(2000,11,30), Date(2001,1,1))", "2"},
         {"DateDiff('yyyy', Date(2000,12,31), Date(2001,1,1))", "1"},
+        // Quarters begin in January, April, July and October.
+        {"DateDiff('q', Date(2000,1,1), Date(2000,3,31))", "0"},
+        {"DateDiff('q', Date(2000,1,31), Date(2000,2,1))", "0"},
+        {"DateDiff('q', Date(2000,3,31), Date(2000,4,1))", "1"},
+        {"DateDiff('q', Date(2000,9,30), Date(2000,10,1))", "1"},
+        {"DateDiff('q', Date(2000,12,31), Date(2001,1,1))", "1"},
+        {"DateDiff('q', Date(2001,1,1), Date(2000,12,31))", "-1"},
+        {"DateDiff('q', Date(2000,2,15), Date(2001,5,15))", "5"},
         {"Date(DateTime(2000,1,2,3,4,5))", "Date(2000,1,2)"},
         {"DateTime(Date(2000,1,2), Time(3,4,5))", "DateTime(2000,1,2,3,4,5)"},
         {"Time(13,4,0)", "Time(13,4,0)"},
@@ -324,6 +339,36 @@ TEST(FormulaLanguage, FieldsParametersAndNulls)
         {"IsNull({Orders.Amount})", "TRUE"},
         {"if IsNull({Orders.Paid}) then 'unknown' else ToText({Orders.Paid})", "\"unknown\""},
         {"if {Orders.Paid} then 1 else 2", "2"},
+        // A null is neither 0 nor "": every comparison with it is false.
+        {"{Orders.Amount} = 0", "FALSE"},
+        {"{Orders.Amount} <> 5", "FALSE"},
+        {"{Orders.Amount} < 5", "FALSE"},
+        {"{Customer.Name} = \"\"", "FALSE"},
+        {"{Customer.Name} <> \"x\"", "FALSE"},
+        {"{Orders.Order Date} = Date(0,0,0)", "FALSE"},
+    });
+}
+
+TEST(FormulaLanguage, OneCalendarForArithmeticAndDateAdd)
+{
+    // Date arithmetic, DateAdd, Date and DateTime keep to the years 1 to 9999 alike.
+    runTable({
+        {"Date(9999,12,30) + 1", "Date(9999,12,31)"},
+        {"DateAdd('d', 1, Date(9999,12,30))", "DateTime(9999,12,31,0,0,0)"},
+        {"Date(1,1,2) - 1", "Date(1,1,1)"},
+        {"DateAdd('d', -1, Date(1,1,2)) = DateTime(1,1,1,0,0,0)", "TRUE"},
+        {"Date(9999,12,31) + 1", "error 532: The date lies outside the calendar. At character 1: \"Date(9999,12,31) + 1\"."},
+        {"DateAdd('d', 1, Date(9999,12,31))",
+         "error 532: The date lies outside the calendar. At character 1: \"DateAdd('d', 1, Date(9999,12,31))\"."},
+        {"Date(1,1,1) - 1", "error 532: The date lies outside the calendar. At character 1: \"Date(1,1,1) - 1\"."},
+        {"DateAdd('d', -1, Date(1,1,1))",
+         "error 532: The date lies outside the calendar. At character 1: \"DateAdd('d', -1, Date(1,1,1))\"."},
+        {"DateTime(9999,12,31,12,0,0) + 1",
+         "error 532: The date lies outside the calendar. At character 1: \"DateTime(9999,12,31,12,0,0) + 1\"."},
+        {"DateAdd('h', 12, DateTime(9999,12,31,12,0,0))",
+         "error 532: The date lies outside the calendar. At character 1: \"DateAdd('h', 12, DateTime(9999,12,31,12,...\"."},
+        {"Date(10000,1,1)", "error 532: Date(10000,1,1) is not a valid date. At character 1: \"Date(10000,1,1)\"."},
+        {"DateVar d := Date(9999,12,31); d + 1", "error 535: The date lies outside the calendar. At character 32: \"d + 1\"."},
     });
 }
 
@@ -603,6 +648,22 @@ TEST(FormulaErrors, BadInputsGiveACodeAndAPreciseText)
          "The variable x is already declared as a string. At character 14: \"NumberVar x\"."},
         {"Date(2000,13,1)", FormulaTypeError, "Date(2000,13,1) is not a valid date. At character 1: \"Date(2000,13,1)\"."},
         {"1 / 0", FormulaTypeError, "Division by zero. At character 1: \"1 / 0\"."},
+        {"(1+2)/0", FormulaTypeError, "Division by zero. At character 1: \"(1+2)/0\"."},
+        {"((1+2)) mod 0", FormulaTypeError, "Division by zero. At character 1: \"((1+2)) mod 0\"."},
+        {"0.0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000001",
+         FormulaSyntaxError,
+         "The number is too small: it is closer to 0 than any number a formula can hold. At character 1: "
+         "\"0.00000000000000000000000000000000000000...\"."},
+        // Invisible characters are named by their code, never shown raw.
+        {"1 +\u20282", FormulaSyntaxError, "The character U+2028 is not allowed here. At character 4: \"<U+2028>\"."},
+        {"1\u3000+ 2", FormulaSyntaxError, "The character U+3000 is not allowed here. At character 2: \"<U+3000>\"."},
+        {"1 +\u200B2", FormulaSyntaxError, "The character U+200B is not allowed here. At character 4: \"<U+200B>\"."},
+        {"1 +\u20292", FormulaSyntaxError, "The character U+2029 is not allowed here. At character 4: \"<U+2029>\"."},
+        {"'a\u2028b' + 1", FormulaTypeError, "+ cannot be applied to a string and a number. At character 1: \"'a<U+2028>b' + 1\"."},
+        {"Sum({Orders.Amount}, \"Hour\u00ADly\")", FormulaTypeError,
+         "\"Hour<U+00AD>ly\" is not a group condition name such as \"Monthly\". At character 22: \"\"Hour<U+00AD>ly\"\"."},
         {"[1, 'a']", FormulaTypeError,
          "All elements of an array must have one type; this is a string, the first is a number. At character 5: \"'a'\"."},
         {"Sum({Orders.Amount}, \"Hourly\")", FormulaTypeError,
@@ -636,10 +697,14 @@ TEST(FormulaErrors, ReferencesAndCycles)
     FormulaProgram p(r);
     EXPECT_LT(p.compileFormula(QStringLiteral("A")), 0);
     EXPECT_EQ(p.error().code, FormulaRecursion);
-    EXPECT_EQ(p.errorText(), QStringLiteral("In the formula @B: The formula @A refers to itself, directly or through other formulas. "
-                                            "At character 1: \"{@a}\"."));
+    EXPECT_EQ(p.errorText(), QStringLiteral("The formulas @A and @B refer to each other in a cycle of 2 formulas. "
+                                            "At character 1: \"{@B}\"."));
+    EXPECT_LT(p.compileFormula(QStringLiteral("B")), 0);
+    EXPECT_EQ(p.errorText(), QStringLiteral("The formula @B is in the cycle of 2 formulas through @A. At character 1: \"{@a}\"."));
     EXPECT_LT(p.compileFormula(QStringLiteral("{@Self}")), 0);
     EXPECT_EQ(p.error().code, FormulaRecursion);
+    EXPECT_EQ(p.errorText(), QStringLiteral("The formula @Self refers to itself, directly or through other formulas. "
+                                            "At character 5: \"{@Self}\"."));
     EXPECT_LT(p.compileFormula(QStringLiteral("Uses Broken")), 0);
     EXPECT_EQ(p.errorText(), QStringLiteral("In the formula @Broken: The formula ends where a value is expected. "
                                             "At character 4: the end of the formula."));
