@@ -153,6 +153,7 @@ private:
     bool exec(const QString &sql);
     bool prepare(QSqlQuery &query, const char *sql);
     bool run(QSqlQuery &query);
+    bool interrupted();
 
     QSqlDatabase m_db;
     SalesDataOptions m_options;
@@ -183,6 +184,14 @@ bool Builder::run(QSqlQuery &query)
         return true;
     m_error = query.lastError().text();
     return false;
+}
+
+bool Builder::interrupted()
+{
+    if (!m_options.interrupted || !m_options.interrupted())
+        return false;
+    m_error = QStringLiteral("interrupted");
+    return true;
 }
 
 bool Builder::build(SalesDataCounts *counts)
@@ -246,6 +255,8 @@ bool Builder::build(SalesDataCounts *counts)
     std::vector<Customer> customers;
     customers.reserve(customerCount);
     for (int c = 0; c < customerCount; ++c) {
+        if (interrupted())
+            return false;
         const int region = m_random.below(int(kRegions.size()));
         const auto &shops = regionShops[region];
         const int shop = shops[m_random.below(int(shops.size()))];
@@ -299,6 +310,8 @@ bool Builder::build(SalesDataCounts *counts)
     const int productCount = int(productCents.size());
     const int orderCount = m_options.orderCount;
     for (int o = 0; o < orderCount; ++o) {
+        if (interrupted())
+            return false;
         const int day = std::min(days - 1, int((o + m_random.unit()) * days / orderCount));
         const int customer = m_random.below(customerCount);
         int shop = customers[customer].shop;
@@ -347,9 +360,11 @@ bool Builder::build(SalesDataCounts *counts)
     }
 
     for (const char *sql : kIndexes) {
-        if (!exec(QString::fromLatin1(sql)))
+        if (interrupted() || !exec(QString::fromLatin1(sql)))
             return false;
     }
+    if (interrupted())
+        return false;
     if (!m_db.commit()) {
         m_error = m_db.lastError().text();
         return false;

@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
+
 namespace qv::samples {
 
 //! How a sample sales database is made. The same options always give the same data.
@@ -14,6 +16,9 @@ struct SalesDataOptions
     //! Orders fall on days from firstDay to lastDay, both included.
     QDate firstDay = QDate(2021, 1, 1);
     QDate lastDay = QDate(2024, 12, 31);
+    //! Asked between rows: when it answers true, the making stops and fails
+    //! with "interrupted", leaving nothing behind (a signal to end, say).
+    std::function<bool()> interrupted;
 };
 
 //! What a made database holds: the number of rows of each table.

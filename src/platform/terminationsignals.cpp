@@ -10,6 +10,7 @@ namespace qv {
 
 namespace {
 int g_pipe[2] = {-1, -1};
+volatile std::sig_atomic_t g_received = 0;
 }
 
 TerminationSignals::TerminationSignals(QObject *parent)
@@ -31,6 +32,11 @@ TerminationSignals::TerminationSignals(QObject *parent)
         ::sigaction(number, &action, nullptr);
 }
 
+int TerminationSignals::received()
+{
+    return g_received;
+}
+
 TerminationSignals::~TerminationSignals()
 {
     for (int number : {SIGTERM, SIGINT, SIGHUP})
@@ -44,7 +50,8 @@ TerminationSignals::~TerminationSignals()
 
 void TerminationSignals::handle(int signalNumber)
 {
-    // Only async-signal-safe work here: one byte to the main thread.
+    // Only async-signal-safe work here: the number, and one byte to the main thread.
+    g_received = signalNumber;
     const unsigned char number = static_cast<unsigned char>(signalNumber);
     if (g_pipe[0] >= 0)
         (void)!::write(g_pipe[0], &number, 1);

@@ -18,6 +18,11 @@ public:
     explicit TerminationSignals(QObject *parent = nullptr);
     ~TerminationSignals() override;
 
+    //! The last of these signals received while an object was installed, or 0.
+    //! Work that runs without an event loop (a long loop on the main thread)
+    //! asks this between its steps and stops when it is set.
+    static int received();
+
 signals:
     void terminationRequested(int signalNumber);
 

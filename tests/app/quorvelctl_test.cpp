@@ -12,8 +12,14 @@
 #include <QSysInfo>
 #include <QTcpSocket>
 
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <csignal>
 #include <memory>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -30,6 +36,24 @@ CtlRun quorvelctl(const QStringList &args, const QString &input = {})
     QProcess process;
     process.start(qv::test::program(QStringLiteral("quorvelctl")), args);
     process.write(input.toUtf8());
+    process.closeWriteChannel();
+    CtlRun run;
+    if (!process.waitForFinished(30000))
+        return run;
+    run.exitCode = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+//! Runs quorvelctl through the shell, which sets up its standard input by \a redirection
+//! ("<&-" closes it, "< FOLDER" gives it a directory).
+CtlRun quorvelctlRedirected(const QStringList &args, const QString &redirection)
+{
+    QProcess process;
+    process.start(QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"), QStringLiteral("\"$0\" \"$@\" ") + redirection,
+                                                         qv::test::program(QStringLiteral("quorvelctl"))}
+                                                 + args);
     process.closeWriteChannel();
     CtlRun run;
     if (!process.waitForFinished(30000))
@@ -209,6 +233,140 @@ TEST(Quorvelctl, ChecksIniTextAndListsTheDroppedLines)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.out.isEmpty());
     EXPECT_TRUE(run.err.contains(QStringLiteral("cannot read %1").arg(missing))) << run.err.toStdString();
+}
+
+TEST(Quorvelctl, RefusesHostileInputAtOnceWithAReason)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("fifo.rpt"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0); // nobody writes: opening it to read would block
+    const QString zeroLink = dir.filePath(QStringLiteral("zero.rpt"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zeroLink));
+    const QString folder = dir.filePath(QStringLiteral("folder.rpt"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString huge = dir.filePath(QStringLiteral("huge.rpt"));
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(qint64(17) * 1024 * 1024)); // sparse: costs nothing
+    }
+    const QString report = QStringLiteral(QV_SAMPLES_DIR "/reports/customer-list.rpt");
+    const QString sample = dir.filePath(QStringLiteral("sales.sqlite"));
+
+    struct Case { QStringList args; int exitCode; QString error; };
+    const Case cases[] = {
+        {{"report", "inspect", fifo}, 1, fifo + ": cannot be opened: is a FIFO, not a regular file"},
+        {{"report", "inspect", "/dev/zero"}, 1, "/dev/zero: cannot be opened: is a character device, not a regular file"},
+        {{"report", "inspect", zeroLink}, 1, "is a character device, not a regular file"},
+        {{"report", "inspect", folder}, 1, "is a directory, not a regular file"},
+        {{"report", "inspect", huge}, 1, "is 17825792 bytes, more than the limit of 16777216 bytes (16 MB)"},
+        {{"report", "check", fifo}, 1, "is a FIFO, not a regular file"},
+        {{"ini", "check", fifo}, 1, "cannot read " + fifo + ": is a FIFO, not a regular file"},
+        {{"ini", "check", zeroLink}, 1, "is a character device, not a regular file"},
+        {{"ini", "check", huge}, 1, "more than the limit of 16777216 bytes (16 MB)"},
+        // Empty and extra arguments are usage faults that say what is wrong.
+        {{"report", "inspect", ""}, 2, "FILE is empty (usage: report inspect FILE)"},
+        {{"report", "check", ""}, 2, "FILE is empty"},
+        {{"ini", "check", ""}, 2, "FILE is empty"},
+        {{"samples", "create", ""}, 2, "PATH is empty"},
+        {{"data", "create", ""}, 2, "LOCATION is empty"},
+        {{"report", "inspect", report, "extra"}, 2, "unexpected argument \"extra\" (usage: report inspect FILE)"},
+        {{"report", "inspect"}, 2, "FILE is missing"},
+        {{"ini", "check", "-", "extra"}, 2, "unexpected argument \"extra\""},
+        {{"samples", "create", sample, "extra"}, 2, "unexpected argument \"extra\""},
+        {{"data", "location", "extra"}, 2, "unexpected argument \"extra\""},
+        {{"passwd", "extra"}, 2, "unexpected argument \"extra\" (usage: passwd)"},
+        {{"sessions", "kill", "1", "2"}, 2, "unexpected argument \"2\""},
+        // The number of sample orders is a whole number within bounds.
+        {{"samples", "create", sample, "--orders", ""}, 2, "--orders needs a whole number from 1 to 10000000, not \"\""},
+        {{"samples", "create", sample, "--orders", "many"}, 2, "not \"many\""},
+        {{"samples", "create", sample, "--orders", "0"}, 2, "not \"0\""},
+        {{"samples", "create", sample, "--orders", "10000001"}, 2, "not \"10000001\""},
+        {{"samples", "create", sample, "--orders", "99999999999999999999"}, 2, "not \"99999999999999999999\""},
+    };
+    for (const Case &c : cases) {
+        const CtlRun run = quorvelctl(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.args.join('|').toStdString() << ": " << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(c.error)) << c.args.join('|').toStdString() << ": " << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(QStringLiteral("QFSFileEngine"))) << run.err.toStdString(); // no Qt warning line
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(sample));
+
+    // Standard input that is closed or a directory is a failure, not an empty text.
+    struct Redirected { QString redirection; QString error; };
+    const Redirected redirected[] = {
+        {"<&-", "cannot read standard input: is closed"},
+        {"< '" + folder + "'", "cannot read standard input: is a directory"},
+        {"< /dev/zero", "cannot read standard input: is larger than the limit of 16777216 bytes (16 MB)"},
+    };
+    for (const Redirected &r : redirected) {
+        const CtlRun run = quorvelctlRedirected({QStringLiteral("ini"), QStringLiteral("check"), QStringLiteral("-")}, r.redirection);
+        EXPECT_EQ(run.exitCode, 1) << r.redirection.toStdString();
+        EXPECT_TRUE(run.err.contains(r.error)) << r.redirection.toStdString() << ": " << run.err.toStdString();
+    }
+}
+
+TEST(Quorvelctl, PrintsControlCharactersOfItsInputVisibly)
+{
+    // ESC, BEL, DEL and a C1 character in a kept value and in a dropped line.
+    const QString text = QStringLiteral("[Report]\nTitle=\x1b[31mred\x07 \x7f\u0085end\nno\x1b]0;owned\x07sign\n");
+    CtlRun run = quorvelctl({QStringLiteral("ini"), QStringLiteral("check")}, text);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Title=\\x1b[31mred\\x07 \\x7f\\x85end\n"))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("line 3 (no \"=\"): no\\x1b]0;owned\\x07sign\n"))) << run.out.toStdString();
+    for (const QChar c : run.out)
+        EXPECT_TRUE(c == QLatin1Char('\n') || (c.unicode() >= 0x20 && c.unicode() != 0x7f && !(c.unicode() >= 0x80 && c.unicode() <= 0x9f)))
+            << "raw control character " << int(c.unicode());
+
+    // Stored text is for files and pipes: byte for byte, control characters and all.
+    run = quorvelctl({QStringLiteral("ini"), QStringLiteral("check"), QStringLiteral("--stored")}, text);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Title=\x1b[31mred\x07 \x7f\u0085end\r\n"))) << run.out.toStdString();
+
+    // A report's title with ESC and the C1 character NEL, as YAML escapes write them.
+    const QString report = qv::test::scratchDir() + QStringLiteral("/escapes.rpt");
+    ASSERT_TRUE(qv::test::writeText(report, QStringLiteral("format: 1\ntitle: \"red\\e[31m\\N\\a\"\n")));
+    run = quorvelctl({QStringLiteral("report"), QStringLiteral("inspect"), report});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Title: red\\x1b[31m\\x85\\x07\n"))) << run.out.toStdString();
+    run = quorvelctl({QStringLiteral("report"), QStringLiteral("inspect"), report, QStringLiteral("--json")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("\"red\\u001b[31m\\u0085\\u0007\""))) << run.out.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(run.out.toUtf8()).object()[QStringLiteral("title")].toString(),
+              QStringLiteral("red\x1b[31m\u0085\x07"));
+
+    // A byte that is not UTF-8 is refused where it is, in either form, rather than lost.
+    for (const QStringList &args : {QStringList{"ini", "check"}, QStringList{"ini", "check", "-", "--stored"}}) {
+        QProcess process;
+        process.start(qv::test::program(QStringLiteral("quorvelctl")), args);
+        process.write("[Report]\nA=caf\xe9\n");
+        process.closeWriteChannel();
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitCode(), 1);
+        EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
+        EXPECT_TRUE(process.readAllStandardError().contains("standard input:2:6: expected UTF-8 text, found the byte 0xe9"));
+    }
+}
+
+TEST(Quorvelctl, AnInterruptedSampleDatabaseLeavesNothingBehind)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("sales.sqlite"));
+    for (const int signal : {SIGINT, SIGTERM}) {
+        QProcess process;
+        process.start(qv::test::program(QStringLiteral("quorvelctl")),
+                      {QStringLiteral("samples"), QStringLiteral("create"), path, QStringLiteral("--orders"), QStringLiteral("10000000")});
+        // The temporary file appears once the signals are taken; then the signal comes.
+        const auto temporaryMade = [&] { return !QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty(); };
+        ASSERT_TRUE(qv::test::waitUntil(temporaryMade, std::chrono::seconds(60)));
+        ASSERT_EQ(::kill(pid_t(process.processId()), signal), 0);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 128 + signal);
+        EXPECT_TRUE(process.readAllStandardError().contains("interrupted"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
 }
 
 namespace {

@@ -142,3 +142,24 @@ TEST(SalesData, UnwritablePlaceFailsLeavingNothing)
     EXPECT_FALSE(createSalesDatabase(qv::test::scratchDir() + QStringLiteral("/none.sqlite"), 0, &error));
     EXPECT_FALSE(QFile::exists(qv::test::scratchDir() + QStringLiteral("/none.sqlite")));
 }
+
+TEST(SalesData, AnInterruptionAtAnyStepLeavesNothing)
+{
+    // Interrupted after the n-th question: among the customers, among the orders, at the indexes.
+    for (const int askedBeforeStop : {1, 100, 564, 10000}) {
+        const QString folder = qv::test::scratchDir() + QStringLiteral("/stop%1").arg(askedBeforeStop);
+        SalesDataOptions options;
+        options.orderCount = 500;
+        int asked = 0;
+        options.interrupted = [&] { return ++asked > askedBeforeStop; };
+        QString error;
+        const bool made = createSalesDatabase(folder + QStringLiteral("/sales.sqlite"), options, &error);
+        if (asked > askedBeforeStop) {
+            EXPECT_FALSE(made) << askedBeforeStop;
+            EXPECT_TRUE(error.endsWith(QStringLiteral(": interrupted"))) << error.toStdString();
+            EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        } else {
+            EXPECT_TRUE(made) << error.toStdString(); // asked fewer times than that: made whole
+        }
+    }
+}

@@ -1,5 +1,7 @@
 #include "platform/appinfo.h"
 #include "platform/desktopservices.h"
+#include "platform/errorreport.h"
+#include "platform/guardedapplication.h"
 #include "platform/helpsystem.h"
 #include "platform/logging.h"
 #include "platform/terminationsignals.h"
@@ -10,9 +12,13 @@
 #include <QApplication>
 #include <QtDebug>
 
-int main(int argc, char *argv[])
+#include <cstdio>
+
+namespace {
+
+int run(int &argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    qv::GuardedApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quorvel"));
     QCoreApplication::setApplicationVersion(qv::AppInfo::version());
     const QString logFile = qv::installLogging(QStringLiteral("quorvel"));
@@ -52,4 +58,24 @@ int main(int argc, char *argv[])
     const int result = QApplication::exec();
     qInfo() << "Quorvel ended";
     return result;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Nothing is let out of main: a failure outside the event handlers (while
+    // starting or ending) is logged and ends the program with a nonzero code.
+    try {
+        return run(argc, argv);
+    } catch (...) {
+        try {
+            const QString message = qv::currentExceptionText();
+            qCritical().noquote() << "unexpected failure:" << message;
+            std::fprintf(stderr, "quorvel: unexpected failure: %s\n", qPrintable(message));
+        } catch (...) {
+            std::fputs("quorvel: unexpected failure\n", stderr);
+        }
+    }
+    return 1;
 }

@@ -1,8 +1,7 @@
 #include "inicommands.h"
 
 #include "engine/inifile.h"
-
-#include <QFile>
+#include "platform/inputfile.h"
 
 #include "console.h"
 
@@ -36,10 +35,58 @@ QString reasonText(iniFile::DropReason reason)
     return {};
 }
 
+//! The largest INI text read: 16 MB. The INI texts of reports and settings
+//! are a few kilobytes; the bound keeps a wrong file from filling memory.
+constexpr qint64 kMaxIniTextBytes = 16 * 1024 * 1024;
+
 void writeRaw(const QByteArray &bytes)
 {
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fflush(stdout);
+}
+
+//! The offset of the first byte of \a bytes that is not part of well-formed
+//! UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF), or -1.
+qsizetype firstBadUtf8Byte(const QByteArray &bytes)
+{
+    const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype size = bytes.size();
+    qsizetype i = 0;
+    while (i < size) {
+        const unsigned char lead = data[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        int length = 0;
+        unsigned char low = 0x80, high = 0xbf; // the allowed range of the second byte
+        if (lead >= 0xc2 && lead <= 0xdf) {
+            length = 2;
+        } else if (lead >= 0xe0 && lead <= 0xef) {
+            length = 3;
+            if (lead == 0xe0)
+                low = 0xa0;
+            else if (lead == 0xed)
+                high = 0x9f;
+        } else if (lead >= 0xf0 && lead <= 0xf4) {
+            length = 4;
+            if (lead == 0xf0)
+                low = 0x90;
+            else if (lead == 0xf4)
+                high = 0x8f;
+        } else {
+            return i;
+        }
+        if (i + length > size)
+            return i;
+        for (int k = 1; k < length; ++k) {
+            const unsigned char c = data[i + k];
+            if (k == 1 ? (c < low || c > high) : (c < 0x80 || c > 0xbf))
+                return i;
+        }
+        i += length;
+    }
+    return -1;
 }
 
 } // namespace
@@ -51,26 +98,33 @@ int runIniCommand(const QStringList &args, bool storedOnly)
         return 2;
     }
     const QString name = args.value(2, QStringLiteral("-"));
-    QFile file;
-    bool opened;
-    if (name == u"-") {
-        opened = file.open(stdin, QIODevice::ReadOnly);
-    } else {
-        file.setFileName(name);
-        opened = file.open(QIODevice::ReadOnly);
-    }
-    if (!opened) {
-        err(QStringLiteral("cannot read %1: %2")
-                .arg(name == u"-" ? QStringLiteral("standard input") : name, file.errorString()));
+    const QString shownName = name == u"-" ? QStringLiteral("standard input") : name;
+    QByteArray bytes;
+    QString problem;
+    const bool read = name == u"-" ? qv::InputFile::readStandardInput(kMaxIniTextBytes, &bytes, &problem)
+                                   : qv::InputFile::read(name, kMaxIniTextBytes, &bytes, &problem);
+    if (!read) {
+        err(QStringLiteral("cannot read %1: %2").arg(shownName, problem));
         return 1;
     }
-    const QString text = QString::fromUtf8(file.readAll());
+    // INI text is UTF-8; a byte that is not would be lost on the way, so the
+    // text is refused where it is instead.
+    if (const qsizetype bad = firstBadUtf8Byte(bytes); bad >= 0) {
+        const qsizetype lineStart = bytes.lastIndexOf('\n', bad) + 1;
+        err(QStringLiteral("%1:%2:%3: expected UTF-8 text, found the byte 0x%4 that is not")
+                .arg(shownName)
+                .arg(bytes.left(bad).count('\n') + 1)
+                .arg(bad - lineStart + 1)
+                .arg(uchar(bytes[bad]), 2, 16, QLatin1Char('0')));
+        return 1;
+    }
+    const QString text = QString::fromUtf8(bytes);
     const QString stored = iniFile(text).text();
     if (storedOnly) {
-        writeRaw(stored.toUtf8());
+        writeRaw(stored.toUtf8()); // byte for byte: for files and pipes, not shown
         return 0;
     }
-    writeRaw(QString(stored).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toUtf8());
+    qv::ctl::write(stdout, QString(stored).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     const QList<iniFile::DroppedLine> dropped = iniFile::droppedLines(text);
     out(QStringLiteral("--- dropped lines: %1").arg(dropped.size()));
     for (const iniFile::DroppedLine &d : dropped)

@@ -1,4 +1,5 @@
 #include "platform/appinfo.h"
+#include "platform/inputfile.h"
 #include "platform/logging.h"
 #include "store/datalocation.h"
 #include "store/storeerror.h"
@@ -13,7 +14,10 @@
 
 #include "console.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <optional>
 
 using namespace qv;
 
@@ -52,11 +56,19 @@ const char *const kUsage =
     "  ini check [FILE|-] [--stored]  parse INI text (from FILE, or standard input for\n"
     "                                 '-' or no FILE) and print the document as stored,\n"
     "                                 then every dropped line and why; --stored prints\n"
-    "                                 only the stored text, byte for byte (CR LF)\n"
+    "                                 only the stored text, byte for byte (CR LF). Text\n"
+    "                                 that is not UTF-8 is refused with its line and\n"
+    "                                 column\n"
     "  samples create PATH [--orders N]\n"
     "                                 make the sample sales database (SQLite) at PATH,\n"
-    "                                 with N orders (default 2000); the sample reports\n"
-    "                                 read samples/data/sales.sqlite\n"
+    "                                 with N orders (default 2000, at most 10000000); the\n"
+    "                                 sample reports read samples/data/sales.sqlite\n"
+    "\n"
+    "FILE is a regular file (a FIFO, a device or a directory is refused before it is\n"
+    "read) of at most 16 MB, a report file or INI text alike; standard input is read\n"
+    "up to the same size. Control characters that come from a file (ESC, BEL, NUL...)\n"
+    "are printed as escapes such as \\x1b (with --json as JSON's \\u001b), except in\n"
+    "the output of --stored, which is for files and pipes.\n"
     "\n"
     "The users, passwd and sessions commands log on first: the name and the password\n"
     "are read from the terminal, or from standard input (one per line), never from\n"
@@ -64,6 +76,76 @@ const char *const kUsage =
     "\n"
     "LOCATION is a folder (an SQLite database in it) or a PostgreSQL URI such as\n"
     "postgresql://user@host:5432/quorvel (the password comes from the URI or ~/.pgpass).\n";
+
+//! The shape of one command: its words, the placeholders of its arguments
+//! (a trailing "..." takes any number more) and which of them may be empty.
+struct CommandShape
+{
+    QString group;
+    QString verb; // empty for a command of one word
+    QStringList arguments;
+    int optional = 0; // how many of the last arguments may be left out
+    bool mayBeEmpty = false; // a name checked by the command itself
+};
+
+const QList<CommandShape> &commandShapes()
+{
+    static const QList<CommandShape> shapes = {
+        {"data", "create", {"LOCATION"}},
+        {"data", "check", {"LOCATION"}, 1},
+        {"data", "set-location", {"LOCATION"}},
+        {"data", "location", {}},
+        {"users", "list", {}},
+        {"users", "reset-password", {"NAME"}, 0, true},
+        {"passwd", "", {}},
+        {"sessions", "list", {}},
+        {"sessions", "kill", {"NUMBER"}},
+        {"dbalias", "list", {}},
+        {"dbalias", "set", {"NAME"}, 0, true},
+        {"dbalias", "enable", {"NAME"}, 0, true},
+        {"dbalias", "disable", {"NAME"}, 0, true},
+        {"dbalias", "delete", {"NAME"}, 0, true},
+        {"constants", "show", {}},
+        {"headers", "show", {}},
+        {"report", "inspect", {"FILE"}},
+        {"report", "check", {"FILE", "NAME..."}, 1},
+        {"ini", "check", {"FILE|-"}, 1},
+        {"samples", "create", {"PATH"}},
+    };
+    return shapes;
+}
+
+//! Checks the words and the number of arguments of a known command. Answers
+//! 0 when they fit, else prints the fault and answers the exit code 2; an
+//! unknown group or verb is left to the command (-1).
+int checkCommandShape(const QStringList &args)
+{
+    const CommandShape *shape = nullptr;
+    for (const CommandShape &s : commandShapes()) {
+        if (s.group == args.first() && (s.verb.isEmpty() || s.verb == args.value(1)))
+            shape = &s;
+    }
+    if (!shape)
+        return -1;
+    const int words = shape->verb.isEmpty() ? 1 : 2;
+    const QString usage = (QStringList{shape->group, shape->verb} + shape->arguments).join(QLatin1Char(' ')).simplified();
+    const bool anyMore = !shape->arguments.isEmpty() && shape->arguments.last().endsWith(QStringLiteral("..."));
+    const int most = anyMore ? INT_MAX : words + int(shape->arguments.size());
+    const int least = words + int(shape->arguments.size()) - shape->optional;
+    if (args.size() > most)
+        return qv::ctl::usageError(QStringLiteral("unexpected argument \"%1\" (usage: %2)").arg(args[most], usage));
+    if (args.size() < least)
+        return qv::ctl::usageError(QStringLiteral("%1 is missing (usage: %2)")
+                                       .arg(shape->arguments.value(args.size() - words), usage));
+    for (int i = words; i < args.size() && !shape->mayBeEmpty; ++i) {
+        if (args[i].isEmpty()) {
+            const QString placeholder = shape->arguments.value(std::min(i - words, int(shape->arguments.size()) - 1));
+            return qv::ctl::usageError(QStringLiteral("%1 is empty (usage: %2)")
+                                           .arg(placeholder.section(QLatin1Char('|'), 0, 0).remove(QStringLiteral("...")), usage));
+        }
+    }
+    return 0;
+}
 
 bool configuredLocation(StoreLocation *location)
 {
@@ -137,15 +219,8 @@ int dataCommand(const QStringList &args, bool demo)
     return 2;
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+int runCommand(QCoreApplication &app)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("quorvelctl"));
-    QCoreApplication::setApplicationVersion(AppInfo::version());
-    installLogging(QStringLiteral("quorvelctl"));
-
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Quorvel's command-line tool for administrators and report authors.\n"
@@ -172,6 +247,8 @@ int main(int argc, char *argv[])
         std::fputs(qPrintable(parser.helpText()), stdout);
         return 0;
     }
+    if (const int fault = checkCommandShape(args); fault > 0)
+        return fault;
     try {
         if (args.first() == u"data")
             return dataCommand(args, parser.isSet(demoOption));
@@ -182,7 +259,8 @@ int main(int argc, char *argv[])
         if (args.first() == u"ini")
             return runIniCommand(args, parser.isSet(storedOption));
         if (args.first() == u"samples")
-            return runSamplesCommand(args, parser.isSet(ordersOption) ? parser.value(ordersOption) : QString());
+            return runSamplesCommand(args, parser.isSet(ordersOption) ? std::optional<QString>(parser.value(ordersOption))
+                                                                      : std::nullopt);
     } catch (const StoreError &e) {
         err(e.message());
         for (const QString &line : e.context())
@@ -191,4 +269,28 @@ int main(int argc, char *argv[])
     }
     err(QStringLiteral("unknown command \"%1\"; see quorvelctl --help").arg(args.first()));
     return 2;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Nothing is let out of main: a failure no command expected still ends the
+    // tool with a message and a nonzero exit code, never with an abort.
+    qv::InputFile::guardStandardStreams();
+    try {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("quorvelctl"));
+        QCoreApplication::setApplicationVersion(AppInfo::version());
+        installLogging(QStringLiteral("quorvelctl"));
+        return runCommand(app);
+    } catch (const std::bad_alloc &) {
+        std::fputs("quorvelctl: out of memory\n", stderr);
+    } catch (const std::exception &e) {
+        std::fputs("quorvelctl: unexpected failure: ", stderr);
+        qv::ctl::errLine(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        std::fputs("quorvelctl: unexpected failure of an unknown kind\n", stderr);
+    }
+    return 1;
 }

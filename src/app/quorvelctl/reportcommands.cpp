@@ -415,6 +415,23 @@ int checkReport(const QString &path, const QStringList &names)
     return failures == 0 ? 0 : 1;
 }
 
+//! \a json with DEL and the C1 controls, which JSON may hold as they are, written
+//! as \u escapes too (the C0 controls already are), so the output is as safe
+//! on a terminal as the text form and still the same JSON.
+QByteArray jsonForTerminal(const QByteArray &json)
+{
+    const QString text = QString::fromUtf8(json);
+    QString safe;
+    safe.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x7f && c.unicode() <= 0x9f)
+            safe += QStringLiteral("\\u%1").arg(int(c.unicode()), 4, 16, QLatin1Char('0'));
+        else
+            safe += c;
+    }
+    return safe.toUtf8();
+}
+
 } // namespace
 
 int runReportCommand(const QStringList &args, bool json)
@@ -423,11 +440,11 @@ int runReportCommand(const QStringList &args, bool json)
         LoadError error;
         const std::optional<ReportDefinition> def = loadReport(args[2], &error);
         if (!def) {
-            std::fprintf(stderr, "%s\n", qPrintable(error.text()));
+            qv::ctl::errLine(error.text());
             return 1;
         }
         if (json)
-            std::fputs(QJsonDocument(reportJson(*def)).toJson(QJsonDocument::Indented).constData(), stdout);
+            std::fputs(jsonForTerminal(QJsonDocument(reportJson(*def)).toJson(QJsonDocument::Indented)).constData(), stdout);
         else
             printReport(*def);
         return 0;

@@ -1,6 +1,7 @@
 #include "samplecommands.h"
 
 #include "generator/salesdata.h"
+#include "platform/terminationsignals.h"
 
 #include <QElapsedTimer>
 
@@ -19,28 +20,33 @@ using qv::ctl::out;
 
 } // namespace
 
-int runSamplesCommand(const QStringList &args, const QString &orders)
+int runSamplesCommand(const QStringList &args, const std::optional<QString> &orders)
 {
     if (args.value(1) != u"create" || args.size() != 3) {
         err(QStringLiteral("unknown samples command; see quorvelctl --help"));
         return 2;
     }
     SalesDataOptions options;
-    if (!orders.isEmpty()) {
+    if (orders) {
         bool ok = false;
-        options.orderCount = orders.toInt(&ok);
-        if (!ok || options.orderCount < 1) {
-            err(QStringLiteral("--orders needs a whole number of at least 1, not \"%1\"").arg(orders));
-            return 2;
-        }
+        const qlonglong count = orders->trimmed().toLongLong(&ok);
+        if (!ok || count < 1 || count > kMaxSampleOrders)
+            return qv::ctl::usageError(QStringLiteral("--orders needs a whole number from 1 to %1, not \"%2\"")
+                                           .arg(kMaxSampleOrders)
+                                           .arg(*orders));
+        options.orderCount = int(count);
     }
+    // Ended from outside, the generator stops between rows and removes its temporary file.
+    qv::TerminationSignals termination;
+    options.interrupted = [] { return qv::TerminationSignals::received() != 0; };
     QElapsedTimer timer;
     timer.start();
     SalesDataCounts counts;
     QString error;
     if (!createSalesDatabase(args[2], options, &error, &counts)) {
         err(error);
-        return 1;
+        const int signal = qv::TerminationSignals::received();
+        return signal != 0 ? 128 + signal : 1;
     }
     out(QStringLiteral("Made the sample sales database %1 in %2 s:").arg(args[2]).arg(timer.elapsed() / 1000.0, 0, 'f', 1));
     const std::pair<const char *, qint64> rows[] = {

@@ -2,6 +2,12 @@
 
 #include <QStringList>
 
+#include <optional>
+
+//! The most orders samples create makes: ten million (about 2 GB, over half an hour).
+constexpr int kMaxSampleOrders = 10'000'000;
+
 //! Runs a "samples" command (samples create PATH): makes the sample sales
-//! database with \a orders orders (empty: the default number). Returns the exit code.
-int runSamplesCommand(const QStringList &args, const QString &orders);
+//! database with \a orders orders (none: the default number). Ctrl-C or a
+//! termination signal stops it and leaves no file behind. Returns the exit code.
+int runSamplesCommand(const QStringList &args, const std::optional<QString> &orders);

@@ -33,7 +33,7 @@ using qv::ctl::out;
 
 int refuse(const QString &text)
 {
-    std::fprintf(stderr, "quorvelctl: %s\n", qPrintable(text));
+    qv::ctl::err(text);
     return 1;
 }
 
@@ -45,7 +45,7 @@ std::optional<QString> readLine(const QString &prompt, bool secret)
     termios saved{};
     bool quiet = false;
     if (terminal) {
-        std::fprintf(stderr, "%s: ", qPrintable(prompt));
+        qv::ctl::write(stderr, prompt + QStringLiteral(": "));
         std::fflush(stderr);
         if (secret && ::tcgetattr(STDIN_FILENO, &saved) == 0) {
             termios noEcho = saved;
@@ -209,7 +209,7 @@ int changeOwnPassword(TableCursor &users, const User &user)
             return refuse(step.message.mid(7));
         if (step.ends || change.attempts() >= PasswordChangeLogic::kAttempts)
             return refuse(step.message.isEmpty() ? QStringLiteral("no change made") : step.message.mid(7));
-        std::fprintf(stderr, "%s\n", qPrintable(step.message));
+        qv::ctl::errLine(step.message);
         if (!first || !second)
             return refuse(QStringLiteral("no change made"));
     }

@@ -3,6 +3,8 @@
 #include "printengine/model/lineends.h"
 #include "printengine/model/reportlimits.h"
 
+#include "platform/inputfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -998,14 +1000,15 @@ QString LoadError::text() const
 
 std::optional<ReportDefinition> loadReport(const QString &path, LoadError *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    QString problem;
+    if (!InputFile::read(path, kMaxReportFileBytes, &bytes, &problem)) {
         if (error)
-            *error = LoadError{QFileInfo(path).absoluteFilePath(), 0, 0,
-                               QStringLiteral("cannot be opened: %1").arg(file.errorString())};
+            *error = LoadError{path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath(), 0, 0,
+                               QStringLiteral("cannot be opened: %1").arg(problem)};
         return std::nullopt;
     }
-    return loadReportData(file.readAll(), path, error);
+    return loadReportData(bytes, path, error);
 }
 
 std::optional<ReportDefinition> loadReportData(const QByteArray &data, const QString &fileName, LoadError *error)
