@@ -72,6 +72,39 @@ bool parseEvents(const std::string &text)
     return ok;
 }
 
+//! 1.9 MB: a 1 MB text, then 20,000 aliases to it (20 GB if each were copied).
+const QByteArray &aliasBomb()
+{
+    static const QByteArray text = [] {
+        QByteArray t = "format: 1\ntitle: &s " + QByteArray(1 << 20, 'x') + "\ndescription: [*s";
+        for (int i = 1; i < 20000; ++i)
+            t += ", *s";
+        return t + "]\n";
+    }();
+    return text;
+}
+
+//! Refusing the alias bomb: the loader stops at the alias that passes the
+//! budget; the baseline is libyaml's event parser over the same bytes.
+void refuseAliasBomb(benchmark::State &state)
+{
+    for (auto _ : state) {
+        qv::pe::LoadError error;
+        auto report = qv::pe::loadReportData(aliasBomb(), QStringLiteral("/tmp/bomb.rpt"), &error);
+        if (report) {
+            state.SkipWithError("the alias bomb was accepted");
+            break;
+        }
+    }
+}
+
+void parseAliasBombEvents(benchmark::State &state)
+{
+    const std::string text = aliasBomb().toStdString();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parseEvents(text));
+}
+
 void openReport(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -103,6 +136,8 @@ void buildYamlDocument(benchmark::State &state)
 BENCHMARK(openReport)->Unit(benchmark::kMillisecond);
 BENCHMARK(parseYamlOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(buildYamlDocument)->Unit(benchmark::kMillisecond);
+BENCHMARK(refuseAliasBomb)->Unit(benchmark::kMillisecond);
+BENCHMARK(parseAliasBombEvents)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -128,5 +163,17 @@ int main(int argc, char *argv[])
                 openMs < 5.0 ? "met" : "NOT met");
     std::printf("of which YAML parsing alone (%lld bytes): %.2f ms; the whole open takes %.2fx of that\n",
                 static_cast<long long>(text.size()), yamlMs, openMs / yamlMs);
+
+    const std::string bomb = aliasBomb().toStdString();
+    timer.restart();
+    for (int i = 0; i < 5; ++i)
+        qv::pe::loadReportData(aliasBomb(), QStringLiteral("/tmp/bomb.rpt"));
+    const double refuseMs = double(timer.nsecsElapsed()) / 1e6 / 5;
+    timer.restart();
+    for (int i = 0; i < 5; ++i)
+        parseEvents(bomb);
+    const double bombYamlMs = double(timer.nsecsElapsed()) / 1e6 / 5;
+    std::printf("refusing a %lld-byte file of 20,000 aliases to a 1 MB text: %.2f ms, %.2fx of YAML parsing it alone\n",
+                static_cast<long long>(bomb.size()), refuseMs, refuseMs / bombYamlMs);
     return 0;
 }

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <limits>
 #include <optional>
+#include <span>
 
 namespace qv::pe {
 
@@ -36,9 +37,22 @@ struct Limit
     //! Every value below min is one a run may set (0 or fewer divisions:
     //! automatic division), meaning runMeaning.
     bool runBelowMin = false;
+    //! Where the range has gaps, the only values in it that are taken (the
+    //! sizes of a pie: 0, 16, 32, 48, 64); empty for a range without gaps.
+    std::span<const qint64> values = {};
 
     //! Whether a report file may hold \a value (a number, or a text's length).
-    constexpr bool holds(qint64 value) const { return value >= min && value <= max; }
+    constexpr bool holds(qint64 value) const
+    {
+        if (value < min || value > max)
+            return false;
+        if (values.empty())
+            return true;
+        for (const qint64 v : values)
+            if (v == value)
+                return true;
+        return false;
+    }
     //! Whether a run may set \a value: what a file may hold, runValue, and
     //! with runBelowMin anything below min.
     constexpr bool holdsForRun(qint64 value) const
@@ -46,7 +60,8 @@ struct Limit
         return holds(value) || (runValue && value == *runValue) || (runBelowMin && value < min);
     }
 
-    //! "top N takes whole numbers from 0 to 999", "a group text holds at most 511 characters".
+    //! "top N takes whole numbers from 0 to 999", "a group text holds at most 511 characters",
+    //! "the graph option pieSize takes one of 0, 16, 32, 48, 64".
     QString phrase() const;
     //! The phrase with the run's own values where there are any:
     //! "... from 0 to 5, or -1 (no choice)", "... or 0 or fewer (automatic division)".
@@ -135,6 +150,12 @@ inline constexpr Limit pitch{Limit::Kind::Number, "a pitch", 0, 255};
 inline constexpr Limit charset{Limit::Kind::Number, "a character set", 0, 255};
 inline constexpr Limit twips{Limit::Kind::Number, "twips", 0, noUpperBound};
 
+//! The values of the graph options whose range has gaps, as the options
+//! dialog lists them: pie sizes (64 minimum, 48 small, 32 medium, 16 large,
+//! 0 maximum) and marker shapes (1 rectangle, 4 circle, 5 diamond, 8 triangle).
+inline constexpr qint64 pieSizes[] = {0, 16, 32, 48, 64};
+inline constexpr qint64 markerShapes[] = {1, 4, 5, 8};
+
 //! The thirteen graph options in record order (GraphOptions, ReportGraph::options),
 //! each with its key in report files. A run may also set -1, no choice made.
 struct GraphOption
@@ -147,17 +168,23 @@ inline constexpr std::array<GraphOption, 13> graphOptions{{
     {"blackAndWhite", true, {Limit::Kind::Number, "the graph option blackAndWhite", 0, 1, -1, "no choice"}},
     {"showLegend", true, {Limit::Kind::Number, "the graph option showLegend", 0, 1, -1, "no choice"}},
     {"legendPosition", false, {Limit::Kind::Number, "the graph option legendPosition", 0, 5, -1, "no choice"}},
-    {"pieSize", false, {Limit::Kind::Number, "the graph option pieSize", 0, 64, -1, "no choice"}},
+    {"pieSize", false, {Limit::Kind::Number, "the graph option pieSize", 0, 64, -1, "no choice", false, pieSizes}},
     {"detachedSlice", false, {Limit::Kind::Number, "the graph option detachedSlice", 0, 2, -1, "no choice"}},
     {"barSize", false, {Limit::Kind::Number, "the graph option barSize", 0, 4, -1, "no choice"}},
     {"verticalBars", true, {Limit::Kind::Number, "the graph option verticalBars", 0, 1, -1, "no choice"}},
     {"markerSize", false, {Limit::Kind::Number, "the graph option markerSize", 0, 4, -1, "no choice"}},
-    {"markerShape", false, {Limit::Kind::Number, "the graph option markerShape", 0, 8, -1, "no choice"}},
+    {"markerShape", false, {Limit::Kind::Number, "the graph option markerShape", 1, 8, -1, "no choice", false, markerShapes}},
     {"dataPoints", false, {Limit::Kind::Number, "the graph option dataPoints", 0, 2, -1, "no choice"}},
     {"dataValueFormat", false, {Limit::Kind::Number, "the graph option dataValueFormat", 0, 7, -1, "no choice"}},
-    {"viewingAngle", false, {Limit::Kind::Number, "the graph option viewingAngle", 0, 16, -1, "no choice"}},
+    {"viewingAngle", false, {Limit::Kind::Number, "the graph option viewingAngle", 1, 16, -1, "no choice"}},
     {"legendLayout", false, {Limit::Kind::Number, "the graph option legendLayout", 0, 2, -1, "no choice"}},
 }};
+
+// Report files.
+//! Bytes of text a report file's YAML may expand to, each alias counted at
+//! the size of what it refers to (plus YamlDocument::kNodeCost a node): a
+//! file cannot make the loader walk more than this however it nests aliases.
+inline constexpr qint64 expandedYaml = qint64(64) << 20;
 
 } // namespace limits
 

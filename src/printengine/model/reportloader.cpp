@@ -96,6 +96,8 @@ private:
     YamlNode list(const YamlNode &node, const QString &where);
     QString text(const YamlNode &node, const QString &where);
     QString name(const YamlNode &node, const QString &where);
+    //! Refuses a control character (C0, DEL, C1) in \a name, read from \a node.
+    void refuseControls(const YamlNode &node, const QString &where, const QString &name);
     qint64 integer(const YamlNode &node, const QString &where, qint64 min, qint64 max);
     //! A whole number that \a limit holds.
     qint64 limited(const YamlNode &node, const QString &where, const Limit &limit);
@@ -108,6 +110,8 @@ private:
     template<typename T, std::size_t N>
     T choice(const YamlNode &node, const QString &where, const NameTable<T, N> &table);
     QVariant value(const YamlNode &node, FieldType type, const QString &where);
+    //! Refuses the hour 24 and fractions of a second in \a time (hh:mm:ss...).
+    void checkTimeOfDay(const YamlNode &node, const QString &where, const QString &time);
 
     // Parts of the file.
     void readTables(const YamlNode &node);
@@ -187,12 +191,35 @@ QString Reader::text(const YamlNode &node, const QString &where)
     return QString::fromStdString(node.Scalar());
 }
 
+//! The first control character of \a text (C0, DEL or C1), or -1.
+qsizetype controlAt(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
+            return i;
+    }
+    return -1;
+}
+
 QString Reader::name(const YamlNode &node, const QString &where)
 {
     const QString n = text(node, where);
+    refuseControls(node, where, n);
     if (n.trimmed().isEmpty() || n.trimmed() != n)
         fail(node, QStringLiteral("%1: expected a name without leading or trailing spaces").arg(where));
     return n;
+}
+
+void Reader::refuseControls(const YamlNode &node, const QString &where, const QString &name)
+{
+    // A name reaches SQL, INI keys, messages and file names; free texts
+    // (titles, descriptions, formulas) may hold control characters, names not.
+    if (const qsizetype at = controlAt(name); at >= 0)
+        fail(node, QStringLiteral("%1: expected a name without control characters, found U+%2 at character %3")
+                       .arg(where)
+                       .arg(int(name.at(at).unicode()), 4, 16, QLatin1Char('0'))
+                       .arg(at + 1));
 }
 
 qint64 Reader::integer(const YamlNode &node, const QString &where, qint64 min, qint64 max)
@@ -259,6 +286,20 @@ T Reader::choice(const YamlNode &node, const QString &where, const NameTable<T, 
                    .arg(where, table.names().join(QStringLiteral(", ")), kindName(node)));
 }
 
+void Reader::checkTimeOfDay(const YamlNode &node, const QString &where, const QString &time)
+{
+    // Qt reads 24:00:00 as midnight (of the next day in a date-time) and
+    // keeps milliseconds that the engine's values do not hold: refuse both
+    // rather than store another value than the one written.
+    if (time.startsWith(QLatin1String("24")))
+        fail(node, QStringLiteral("%1: 24 is not an hour of the day; expected a time from 00:00:00 to 23:59:59, found %2")
+                       .arg(where, kindName(node)));
+    static const QRegularExpression fraction(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d[.,]"));
+    if (fraction.match(time).hasMatch())
+        fail(node, QStringLiteral("%1: fractions of a second are not kept; expected whole seconds (hh:mm:ss), found %2")
+                       .arg(where, kindName(node)));
+}
+
 QVariant Reader::value(const YamlNode &node, FieldType type, const QString &where)
 {
     if (node.IsNull())
@@ -277,12 +318,15 @@ QVariant Reader::value(const YamlNode &node, FieldType type, const QString &wher
         return d;
     }
     case FieldType::Time: {
+        checkTimeOfDay(node, where, s);
         const QTime t = QTime::fromString(s, Qt::ISODate);
         if (!t.isValid())
             fail(node, QStringLiteral("%1: expected a time (hh:mm:ss), found %2").arg(where, kindName(node)));
         return t;
     }
     case FieldType::DateTime: {
+        if (s.size() > 10 && (s.at(10) == QLatin1Char('T') || s.at(10) == QLatin1Char(' ')))
+            checkTimeOfDay(node, where, s.mid(11));
         const QDateTime t = QDateTime::fromString(s, Qt::ISODate);
         if (!t.isValid())
             fail(node, QStringLiteral("%1: expected a date and time (yyyy-mm-ddThh:mm:ss), found %2").arg(where, kindName(node)));
@@ -593,7 +637,10 @@ void Reader::readParameters(const YamlNode &node)
         if (const YamlNode n = p["multiple"]) param.allowsMultiple = boolean(n, w("multiple"));
         if (const YamlNode n = p["group"]) { param.partOfGroup = true; param.groupNumber = int(limited(n, w("group"), limits::parameterGroup)); }
         if (const YamlNode n = p["exclusiveGroup"]) param.mutuallyExclusiveGroup = boolean(n, w("exclusiveGroup"));
-        if (const YamlNode n = p["reportName"]) param.reportName = text(n, w("reportName"));
+        if (const YamlNode n = p["reportName"]) {
+            param.reportName = text(n, w("reportName"));
+            refuseControls(n, w("reportName"), param.reportName);
+        }
         if (const YamlNode pl = p["pickList"]) {
             keys(pl, {"showDescriptionsOnly", "sort", "sortOnDescriptions"}, w("pickList"));
             if (const YamlNode n = pl["showDescriptionsOnly"]) param.showDescriptionsOnly = boolean(n, w("pickList showDescriptionsOnly"));
@@ -973,7 +1020,7 @@ std::optional<ReportDefinition> parse(const std::string &text, const QString &fi
         return std::nullopt;
     };
     try {
-        const YamlNode root = YamlDocument::parse(text);
+        const YamlNode root = YamlDocument::parse(text, YamlDocument::kDefaultMaxDepth, std::size_t(limits::expandedYaml));
         Reader reader(file);
         return reader.read(root);
     } catch (const Failure &f) {

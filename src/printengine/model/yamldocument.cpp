@@ -61,7 +61,8 @@ std::string text(const yaml_char_t *s) { return s ? std::string(reinterpret_cast
 class Builder
 {
 public:
-    Builder(std::string_view input, int maxDepth) : m_input(input), m_maxDepth(maxDepth)
+    Builder(std::string_view input, int maxDepth, std::size_t maxExpandedSize)
+        : m_input(input), m_maxDepth(maxDepth), m_maxExpandedSize(maxExpandedSize)
     {
         yaml_parser_initialize(&m_parser);
         yaml_parser_set_input_string(&m_parser, reinterpret_cast<const unsigned char *>(input.data()), input.size());
@@ -70,6 +71,7 @@ public:
         m_storage->entries.reserve(input.size() / 8 + 16);
         m_storage->children.reserve(input.size() / 8 + 16);
         m_complete.reserve(input.size() / 8 + 16);
+        m_sizes.reserve(input.size() / 8 + 16);
     }
     ~Builder()
     {
@@ -90,11 +92,14 @@ private:
     int newEntry(YamlNodeType type, const yaml_mark_t &mark, const yaml_char_t *tag);
     void anchor(const yaml_char_t *name, int index);
     void add(int index);
+    //! Counts \a size more bytes of expanded text, refusing at \a mark beyond the budget.
+    void grow(std::size_t size, const yaml_mark_t &mark, const std::string &alias);
 
     struct Open
     {
         int index;
         std::size_t start; // of its items in m_items
+        std::size_t expandedBefore; // m_expanded when it opened
     };
 
     std::string_view m_input;
@@ -102,6 +107,11 @@ private:
     yaml_event_t m_event;
     bool m_haveEvent = false;
     int m_maxDepth;
+    std::size_t m_maxExpandedSize;
+    //! Expanded size of the document so far; never above the budget, so no overflow.
+    std::size_t m_expanded = 0;
+    //! Expanded size of each finished node, what an alias to it counts.
+    std::vector<std::size_t> m_sizes;
     std::shared_ptr<detail::YamlStorage> m_storage = std::make_shared<detail::YamlStorage>();
     std::vector<Open> m_open;
     std::vector<int> m_items; // items of the open collections, innermost last
@@ -154,7 +164,24 @@ int Builder::newEntry(YamlNodeType type, const yaml_mark_t &mark, const yaml_cha
     e.tag = text(tag);
     m_storage->entries.push_back(std::move(e));
     m_complete.push_back(type == YamlNodeType::Null || type == YamlNodeType::Scalar);
+    m_sizes.push_back(0);
     return int(m_storage->entries.size() - 1);
+}
+
+void Builder::grow(std::size_t size, const yaml_mark_t &mark, const std::string &alias)
+{
+    if (size <= m_maxExpandedSize - m_expanded) {
+        m_expanded += size;
+        return;
+    }
+    if (alias.empty())
+        throw YamlError("the document expands to more than " + std::to_string(m_maxExpandedSize)
+                            + " bytes; expected a smaller document",
+                        markOf(mark));
+    throw YamlError("alias \"" + alias + "\" takes the document beyond " + std::to_string(m_maxExpandedSize)
+                        + " bytes of expanded text (each alias counts at the size of what it refers to, "
+                        + std::to_string(size) + " bytes here); expected fewer or smaller aliases",
+                    markOf(mark));
 }
 
 void Builder::anchor(const yaml_char_t *name, int index)
@@ -179,7 +206,15 @@ int Builder::build()
         case YAML_STREAM_END_EVENT:
             return m_root;
         case YAML_DOCUMENT_END_EVENT:
-            return m_root; // later documents are not read
+            // One document a text: a second one, or text that is not YAML
+            // after the first, is refused rather than left unread.
+            next();
+            if (m_event.type == YAML_DOCUMENT_START_EVENT)
+                throw YamlError("a second document begins here; expected one document (nothing after the first)",
+                                markOf(m_event.start_mark));
+            if (m_event.type != YAML_STREAM_END_EVENT)
+                throw YamlError("expected the end of the text after the document", markOf(m_event.start_mark));
+            return m_root;
         case YAML_SCALAR_EVENT: {
             const auto &s = m_event.data.scalar;
             std::string value(reinterpret_cast<const char *>(s.value), s.length);
@@ -189,6 +224,8 @@ int Builder::build()
             detail::YamlEntry &e = m_storage->entries[std::size_t(index)];
             e.style = styleOf(s.style);
             e.scalar = std::move(value);
+            m_sizes[std::size_t(index)] = e.scalar.size() + YamlDocument::kNodeCost;
+            grow(m_sizes[std::size_t(index)], m_event.start_mark, {});
             anchor(s.anchor, index);
             add(index);
             break;
@@ -202,6 +239,7 @@ int Builder::build()
             if (!m_complete[std::size_t(it->second)])
                 throw YamlError("alias \"" + name + "\" refers to the node it is part of; expected an alias to a finished node",
                                 markOf(m_event.start_mark));
+            grow(m_sizes[std::size_t(it->second)], m_event.start_mark, name);
             add(it->second);
             break;
         }
@@ -214,7 +252,8 @@ int Builder::build()
             const int index = newEntry(sequence ? YamlNodeType::Sequence : YamlNodeType::Map, m_event.start_mark,
                                        sequence ? m_event.data.sequence_start.tag : m_event.data.mapping_start.tag);
             anchor(sequence ? m_event.data.sequence_start.anchor : m_event.data.mapping_start.anchor, index);
-            m_open.push_back(Open{index, m_items.size()});
+            grow(YamlDocument::kNodeCost, m_event.start_mark, {});
+            m_open.push_back(Open{index, m_items.size(), m_expanded - YamlDocument::kNodeCost});
             break;
         }
         case YAML_SEQUENCE_END_EVENT:
@@ -228,6 +267,7 @@ int Builder::build()
             m_storage->children.insert(m_storage->children.end(), m_items.begin() + std::ptrdiff_t(open.start), m_items.end());
             m_items.resize(open.start);
             m_complete[std::size_t(open.index)] = true;
+            m_sizes[std::size_t(open.index)] = m_expanded - open.expandedBefore;
             add(open.index);
             break;
         }
@@ -239,9 +279,9 @@ int Builder::build()
 
 } // namespace
 
-YamlNode YamlDocument::parse(std::string_view text, int maxDepth)
+YamlNode YamlDocument::parse(std::string_view text, int maxDepth, std::size_t maxExpandedSize)
 {
-    Builder builder(text, maxDepth);
+    Builder builder(text, maxDepth, maxExpandedSize);
     int root = builder.build();
     std::shared_ptr<detail::YamlStorage> storage = builder.storage();
     if (root < 0) {

@@ -2,7 +2,10 @@
 
 // A small immutable YAML node tree read with libyaml's event parser. Nodes keep
 // their place in the text, mappings keep every key in order (duplicates too),
-// anchors and aliases are resolved, and nesting is limited.
+// anchors and aliases are resolved, and nesting is limited. An alias shares
+// its node rather than copying it, but counts at its full size against a
+// budget of expanded text, so a reader walking the tree never meets more than
+// the budget however the aliases nest.
 
 #include <cstddef>
 #include <memory>
@@ -115,9 +118,18 @@ class YamlDocument
 {
 public:
     static constexpr int kDefaultMaxDepth = 256;
+    //! Bytes of expanded text a document may bring, each alias counted at the
+    //! size of what it refers to.
+    static constexpr std::size_t kDefaultMaxExpandedSize = std::size_t(64) << 20;
+    //! What every node costs in the expanded size besides its text.
+    static constexpr std::size_t kNodeCost = 16;
 
-    //! Reads the first document of \a text; throws YamlError. An empty text gives a null root.
-    static YamlNode parse(std::string_view text, int maxDepth = kDefaultMaxDepth);
+    //! Reads the one document of \a text; throws YamlError. An empty text gives
+    //! a null root. A second document, or anything but the end after the
+    //! first, is refused at its place, as is an alias that takes the expanded
+    //! size (scalar bytes plus kNodeCost a node) beyond \a maxExpandedSize.
+    static YamlNode parse(std::string_view text, int maxDepth = kDefaultMaxDepth,
+                          std::size_t maxExpandedSize = kDefaultMaxExpandedSize);
 };
 
 } // namespace qv::pe

@@ -234,6 +234,12 @@ TEST_F(ReportLimits, LoaderAndEngineAgreeOnEveryLimit)
         QList<qint64> outside{limit.max + 1};
         if (limit.kind == Limit::Kind::Number)
             outside << limit.min - 1;
+        // And in a gap of a range that has gaps (pie sizes, marker shapes).
+        for (qint64 v = limit.min + 1; !limit.values.empty() && v < limit.max; ++v)
+            if (!limit.holds(v)) {
+                outside << v;
+                break;
+            }
         for (qint64 v : outside) {
             LoadError error;
             const QString path = write(c.file(v));

@@ -76,3 +76,22 @@ TEST(YamlDocument, Refusals)
     EXPECT_NE(std::string(syntax.what()).find("did not find expected ',' or ']'"), std::string::npos);
     EXPECT_NE(std::string(refusal("a: *nope\n").what()).find("unknown anchor \"nope\""), std::string::npos);
 }
+
+TEST(YamlDocument, AliasesCountAtTheirExpandedSize)
+{
+    // Mapping 16, "a" 17, "abc" 19, "b" 17, list 16: 85 bytes; each alias adds 19.
+    const std::string text = "a: &x abc\nb: [*x, *x]\n";
+    EXPECT_NO_THROW(YamlDocument::parse(text, 8, 123));
+    try {
+        YamlDocument::parse(text, 8, 122);
+        ADD_FAILURE() << "accepted beyond the budget";
+    } catch (const YamlError &e) {
+        EXPECT_EQ(e.mark().line, 1);
+        EXPECT_EQ(e.mark().column, 8);
+        EXPECT_NE(std::string(e.what()).find("alias \"x\" takes the document beyond 122 bytes of expanded text"), std::string::npos)
+            << e.what();
+    }
+    // A list of aliases to a list counts the whole list each time.
+    EXPECT_THROW(YamlDocument::parse("a: &l [abcdefgh, abcdefgh]\nb: [*l, *l, *l]\n", 8, 200), YamlError);
+    EXPECT_NO_THROW(YamlDocument::parse("a: &l [abcdefgh, abcdefgh]\nb: [*l, *l, *l]\n", 8, 400));
+}
