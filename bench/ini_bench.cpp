@@ -2,14 +2,19 @@
 // entries, comments and blank lines between). The goal is under 20 ms each;
 // the baseline is splitting the same text into lines alone. A second text has
 // the shapes that a parser slower than linear shows first: one section of
-// 20,000 entries and one value of 200,000 characters.
+// 20,000 entries and one value of 200,000 characters. A third measures the
+// memory a large document holds: 200,000 short sections, bare and with five
+// entries each, as the heap in use before and after building the model.
 #include "engine/inifile.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
 
+#include <malloc.h>
+
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -77,11 +82,47 @@ void splitWideLinesOnly(benchmark::State &state)
         benchmark::DoNotOptimize(wide().split(u'\n'));
 }
 
+//! A document of \a sections short sections of \a entries entries each.
+QString manySections(int sections, int entries)
+{
+    QString t;
+    t.reserve(qsizetype(sections) * (14 + entries * 10));
+    for (int s = 0; s < sections; ++s) {
+        t += QStringLiteral("[S%1]\r\n").arg(s);
+        for (int k = 0; k < entries; ++k)
+            t += QStringLiteral("Key%1=%2\r\n").arg(k).arg(s % 1000);
+    }
+    return t;
+}
+
+//! The heap the model of \a text holds: the bytes in use before and after building it.
+double modelBytes(const QString &text)
+{
+    // Blocks from mmap (large arrays) are counted apart from the heap's.
+    const auto inUse = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
+    const size_t before = inUse();
+    auto doc = std::make_unique<qv::iniFile>(text);
+    const size_t after = inUse();
+    benchmark::DoNotOptimize(doc);
+    return double(after) - double(before);
+}
+
+void parseManySections(benchmark::State &state)
+{
+    static const QString t = manySections(200000, 1);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(qv::iniFile(t));
+}
+
 BENCHMARK(parseIni)->Unit(benchmark::kMillisecond);
 BENCHMARK(serialiseIni)->Unit(benchmark::kMillisecond);
 BENCHMARK(splitLinesOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(parseIniWideSection)->Unit(benchmark::kMillisecond);
 BENCHMARK(splitWideLinesOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(parseManySections)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -121,5 +162,29 @@ int main(int argc, char *argv[])
     std::printf("parsing one section of 20000 entries and a 200000-character value: %.2f ms; %.2fx splitting into lines "
                 "alone (%.2f ms)\n",
                 wideMs, wideMs / wideSplitMs, wideSplitMs);
+
+    constexpr int kSections = 200000;
+    constexpr int kEntries = 5;
+    const QString bare = manySections(kSections, 0);
+    const QString filled = manySections(kSections, kEntries);
+    const double bareBytes = modelBytes(bare);
+    const double filledBytes = modelBytes(filled);
+    const double perSection = bareBytes / kSections;
+    const double perEntry = (filledBytes - bareBytes) / (double(kSections) * kEntries);
+    std::printf("memory of %d sections: %.0f bytes per section (text: %.1f characters per section); with %d entries each: "
+                "%.0f bytes per entry (text: %.1f characters per entry)\n",
+                kSections, perSection, double(bare.size()) / kSections, kEntries, perEntry,
+                double(filled.size() - bare.size()) / (double(kSections) * kEntries));
+    // The most a text at the size limit can claim: the shortest distinct
+    // sections, or one section of the shortest distinct keys.
+    QString sectionsAtLimit;
+    QString entriesAtLimit = QStringLiteral("[A]\n");
+    for (int i = 0; sectionsAtLimit.size() < qv::iniFile::maxTextBytes; ++i)
+        sectionsAtLimit += u'[' + QString::number(i, 36) + QStringLiteral("]\n");
+    for (int i = 0; entriesAtLimit.size() < qv::iniFile::maxTextBytes; ++i)
+        entriesAtLimit += QString::number(i, 36) + QStringLiteral("=\n");
+    std::printf("a text of %lld bytes (the limit) holds at most: %.0f MB as short sections, %.0f MB as short entries\n",
+                static_cast<long long>(qv::iniFile::maxTextBytes), modelBytes(sectionsAtLimit) / 1e6,
+                modelBytes(entriesAtLimit) / 1e6);
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "engine/inifile.h"
 
+#include <algorithm>
 #include <climits>
+#include <functional>
 
 namespace qv {
 
@@ -9,11 +11,6 @@ namespace {
 char16_t foldChar(char16_t u)
 {
     return (u >= u'A' && u <= u'Z') ? char16_t(u + 32) : u;
-}
-
-ini_detail::FoldedKey keyOf(QStringView text)
-{
-    return {text.toString()};
 }
 
 bool isLow(QChar c)
@@ -34,24 +31,21 @@ QStringView trimmedLow(QStringView line)
 
 //! The slot to fill: the first empty one, or a new one at the end.
 template <typename T>
-int takeSlot(std::vector<std::unique_ptr<T>> &cells, std::set<int> &holes)
+int takeSlot(std::vector<std::unique_ptr<T>> &cells, ini_detail::FreeSlots &holes)
 {
-    if (!holes.empty()) {
-        const int slot = *holes.begin();
-        holes.erase(holes.begin());
-        return slot;
-    }
+    if (!holes.isEmpty())
+        return holes.takeLowest();
     cells.emplace_back();
     return int(cells.size()) - 1;
 }
 
 //! The n-th non-empty slot counted from 0.
 template <typename T>
-T *nthFilled(const std::vector<std::unique_ptr<T>> &cells, const std::set<int> &holes, int n)
+T *nthFilled(const std::vector<std::unique_ptr<T>> &cells, const ini_detail::FreeSlots &holes, int n)
 {
     if (n < 0)
         return nullptr;
-    if (holes.empty())
+    if (holes.isEmpty())
         return n < int(cells.size()) ? cells[size_t(n)].get() : nullptr;
     for (const auto &slot : cells) {
         if (slot && n-- == 0)
@@ -62,28 +56,42 @@ T *nthFilled(const std::vector<std::unique_ptr<T>> &cells, const std::set<int> &
 
 } // namespace
 
-bool ini_detail::operator==(const FoldedKey &a, const FoldedKey &b) noexcept
+bool ini_detail::foldedEqual(QStringView a, QStringView b) noexcept
 {
-    const qsizetype n = a.text.size();
-    if (n != b.text.size())
+    const qsizetype n = a.size();
+    if (n != b.size())
         return false;
-    const QChar *x = a.text.constData();
-    const QChar *y = b.text.constData();
+    const QChar *x = a.data();
+    const QChar *y = b.data();
     for (qsizetype i = 0; i < n; ++i) {
-        if (foldChar(x[i].unicode()) != foldChar(y[i].unicode()))
+        if (x[i] != y[i] && foldChar(x[i].unicode()) != foldChar(y[i].unicode()))
             return false;
     }
     return true;
 }
 
-size_t ini_detail::qHash(const FoldedKey &key, size_t seed) noexcept
+size_t ini_detail::foldedHash(QStringView text) noexcept
 {
-    quint64 h = 14695981039346656037ull ^ seed;
-    for (QChar c : key.text) {
+    quint64 h = 14695981039346656037ull;
+    for (QChar c : text) {
         h ^= foldChar(c.unicode());
         h *= 1099511628211ull;
     }
     return size_t(h ^ (h >> 29));
+}
+
+void ini_detail::FreeSlots::add(int slot)
+{
+    m_slots.push_back(slot);
+    std::push_heap(m_slots.begin(), m_slots.end(), std::greater<>());
+}
+
+int ini_detail::FreeSlots::takeLowest()
+{
+    std::pop_heap(m_slots.begin(), m_slots.end(), std::greater<>());
+    const int slot = m_slots.back();
+    m_slots.pop_back();
+    return slot;
 }
 
 QString toStoredLines(QStringView text)
@@ -101,69 +109,94 @@ QString fromStoredLines(QStringView value)
 iniSection::iniSection(QString name, int expectedEntries)
     : m_name(std::move(name))
 {
-    if (expectedEntries > 0)
-        m_index.reserve(expectedEntries);
+    if (expectedEntries > kLinearSlots)
+        large().index.reserve(expectedEntries, [](int) { return QStringView(); });
 }
 
 iniSection::~iniSection() = default;
 
+iniSection::Large &iniSection::large()
+{
+    if (!m_large)
+        m_large = std::make_unique<Large>();
+    return *m_large;
+}
+
+int iniSection::slotOf(QStringView key) const
+{
+    if (m_slots.size() > kLinearSlots)
+        return m_large->index.find(key, [this](int slot) { return QStringView(m_slots[slot].m_key); });
+    for (int slot = 0; slot < m_slots.size(); ++slot) {
+        const iniEntry &entry = m_slots[slot];
+        if (entry.m_inUse && ini_detail::foldedEqual(entry.m_key, key))
+            return slot;
+    }
+    return -1;
+}
+
 iniEntry *iniSection::setLine(QStringView line)
 {
     const qsizetype eq = line.indexOf(u'=');
-    ini_detail::FoldedKey key = keyOf(eq < 0 ? line : line.first(eq));
-    const auto found = m_index.constFind(key);
-    if (found != m_index.constEnd()) {
-        iniEntry &entry = m_slots[size_t(*found)];
+    const QStringView key = eq < 0 ? line : line.first(eq);
+    const int found = slotOf(key);
+    if (found >= 0) {
+        iniEntry &entry = m_slots[found];
         entry.m_value = eq < 0 ? QString() : line.sliced(eq + 1).toString();
         entry.m_hasValue = true;
         return &entry;
     }
-    int slot;
-    if (!m_holes.empty()) {
-        slot = *m_holes.begin();
-        m_holes.erase(m_holes.begin());
-    } else {
-        slot = int(m_slots.size());
-        m_slots.emplace_back();
-    }
-    iniEntry &entry = m_slots[size_t(slot)];
-    entry.m_key = key.text;
+    const auto keyAt = [this](int slot) { return QStringView(m_slots[slot].m_key); };
+    const int slot = !m_large || m_large->holes.isEmpty() ? m_slots.size() : m_large->holes.takeLowest();
+    iniEntry &entry = slot == m_slots.size() ? m_slots.append() : m_slots[slot];
+    entry.m_key = key.toString();
     entry.m_value = eq < 0 ? QString() : line.sliced(eq + 1).toString();
     entry.m_hasValue = eq >= 0;
     entry.m_inUse = true;
-    m_index.insert(std::move(key), slot);
     ++m_count;
+    if (m_slots.size() > kLinearSlots) {
+        ini_detail::FoldedIndex &index = large().index;
+        if (index.isEmpty()) { // the section outgrows slot-by-slot search: index every entry
+            index.reserve(m_slots.size(), keyAt);
+            for (int s = 0; s < m_slots.size(); ++s) {
+                if (m_slots[s].m_inUse)
+                    index.insert(s, keyAt);
+            }
+        } else {
+            index.insert(slot, keyAt);
+        }
+    }
     return &entry;
 }
 
 iniEntry *iniSection::findEntry(QStringView key) const
 {
-    const auto found = m_index.constFind(keyOf(key));
-    return found == m_index.constEnd() ? nullptr : const_cast<iniEntry *>(&m_slots[size_t(*found)]);
+    const int slot = slotOf(key);
+    return slot < 0 ? nullptr : &m_slots[slot];
 }
 
 iniEntry *iniSection::entryAt(int n) const
 {
     if (n < 0 || n >= m_count)
         return nullptr;
-    if (m_holes.empty())
-        return const_cast<iniEntry *>(&m_slots[size_t(n)]);
-    for (const iniEntry &entry : m_slots) {
+    if (m_count == m_slots.size())
+        return &m_slots[n];
+    for (int slot = 0; slot < m_slots.size(); ++slot) {
+        iniEntry &entry = m_slots[slot];
         if (entry.m_inUse && n-- == 0)
-            return const_cast<iniEntry *>(&entry);
+            return &entry;
     }
     return nullptr;
 }
 
 void iniSection::removeEntry(QStringView key)
 {
-    const auto found = m_index.find(keyOf(key));
-    if (found == m_index.end())
+    const int slot = slotOf(key);
+    if (slot < 0)
         return;
-    const int slot = *found;
-    m_index.erase(found);
-    m_slots[size_t(slot)] = iniEntry();
-    m_holes.insert(slot);
+    if (m_slots.size() > kLinearSlots)
+        m_large->index.erase(slot, [this](int s) { return QStringView(m_slots[s].m_key); });
+    m_slots[slot] = iniEntry();
+    large().holes.add(slot);
     --m_count;
 }
 
@@ -319,16 +352,51 @@ void iniFile::parse(QStringView text, QList<DroppedLine> *dropped)
     }
 }
 
+qsizetype iniFile::utf8Size(QStringView text)
+{
+    qsizetype bytes = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = text[i].unicode();
+        if (u < 0x80) {
+            bytes += 1;
+        } else if (u < 0x800) {
+            bytes += 2;
+        } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            bytes += 4;
+            ++i;
+        } else if (QChar::isSurrogate(u)) {
+            bytes += 1; // a lone half of a pair is written as "?"
+        } else {
+            bytes += 3;
+        }
+    }
+    return bytes;
+}
+
 QString iniFile::text() const
 {
+    qsizetype size = 0;
+    for (const auto &section : m_slots) {
+        if (!section)
+            continue;
+        size += section->m_name.size() + 6;
+        for (int slot = 0; slot < section->m_slots.size(); ++slot) {
+            const iniEntry &entry = section->m_slots[slot];
+            if (entry.m_inUse)
+                size += entry.m_key.size() + entry.m_value.size() + 3;
+        }
+    }
     QString result;
+    result.reserve(size);
     for (const auto &section : m_slots) {
         if (!section)
             continue;
         result += u"\r\n[";
         result += section->m_name;
         result += u"]\r\n";
-        for (const iniEntry &entry : section->m_slots) {
+        for (int slot = 0; slot < section->m_slots.size(); ++slot) {
+            const iniEntry &entry = section->m_slots[slot];
             if (!entry.m_inUse)
                 continue;
             result += entry.m_key;
@@ -346,8 +414,8 @@ QString iniFile::text() const
 
 iniSection *iniFile::findSection(QStringView name) const
 {
-    const auto found = m_index.constFind(keyOf(name));
-    return found == m_index.constEnd() ? nullptr : m_slots[size_t(*found)].get();
+    const int slot = m_index.find(name, [this](int s) { return QStringView(m_slots[size_t(s)]->m_name); });
+    return slot < 0 ? nullptr : m_slots[size_t(slot)].get();
 }
 
 iniSection *iniFile::sectionAt(int n) const
@@ -357,27 +425,25 @@ iniSection *iniFile::sectionAt(int n) const
 
 iniSection *iniFile::addSection(const QString &name, int expectedEntries)
 {
-    ini_detail::FoldedKey key{name};
-    const auto found = m_index.constFind(key);
-    if (found != m_index.constEnd())
-        return m_slots[size_t(*found)].get();
+    if (iniSection *found = findSection(name))
+        return found;
     const int slot = takeSlot(m_slots, m_holes);
     auto section = std::make_unique<iniSection>(name, expectedEntries);
     section->m_document = this;
     m_slots[size_t(slot)] = std::move(section);
-    m_index.insert(std::move(key), slot);
+    m_index.insert(slot, [this](int s) { return QStringView(m_slots[size_t(s)]->m_name); });
     return m_slots[size_t(slot)].get();
 }
 
 void iniFile::removeSection(QStringView name)
 {
-    const auto found = m_index.find(keyOf(name));
-    if (found == m_index.end())
+    const auto nameAt = [this](int s) { return QStringView(m_slots[size_t(s)]->m_name); };
+    const int slot = m_index.find(name, nameAt);
+    if (slot < 0)
         return;
-    const int slot = *found;
-    m_index.erase(found);
+    m_index.erase(slot, nameAt);
     m_slots[size_t(slot)].reset();
-    m_holes.insert(slot);
+    m_holes.add(slot);
 }
 
 iniSection *iniFile::copySection(const iniSection *source)
@@ -388,7 +454,8 @@ iniSection *iniFile::copySection(const iniSection *source)
     // Texts first: the source may be the target itself.
     std::vector<QString> lines;
     lines.reserve(size_t(source->entryCount()));
-    for (const iniEntry &entry : source->m_slots) {
+    for (int slot = 0; slot < source->m_slots.size(); ++slot) {
+        const iniEntry &entry = source->m_slots[slot];
         if (entry.m_inUse)
             lines.push_back(iniSection::entryText(&entry));
     }
@@ -404,7 +471,8 @@ QString iniFile::getString(QStringView section, const std::optional<QString> &ke
     const iniSection *found = findSection(section);
     if (found && !key) {
         QString list;
-        for (const iniEntry &entry : found->m_slots) {
+        for (int slot = 0; slot < found->m_slots.size(); ++slot) {
+            const iniEntry &entry = found->m_slots[slot];
             if (!entry.m_inUse)
                 continue;
             list += entry.m_key;

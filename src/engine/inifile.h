@@ -8,15 +8,13 @@
 
 #include "printengine/model/lineends.h"
 
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringView>
 
-#include <deque>
+#include <bit>
 #include <memory>
 #include <optional>
-#include <set>
 #include <vector>
 
 namespace qv {
@@ -25,14 +23,131 @@ class iniFile;
 class iniSection;
 
 namespace ini_detail {
-//! A name or key as a hash key that compares with ASCII letters folded; shares
-//! the text it was made from.
-struct FoldedKey
+//! Names and keys compare with ASCII letters folded.
+bool foldedEqual(QStringView a, QStringView b) noexcept;
+size_t foldedHash(QStringView text) noexcept;
+
+//! Slots that keep their address as more are added: blocks of 2, 4, 8, ...
+//! slots, so a few entries take little room and a large section no copies.
+template <typename T>
+class StableSlots
 {
-    QString text;
+public:
+    int size() const { return m_size; }
+    T &operator[](int i) const
+    {
+        const unsigned v = unsigned(i) + 2;
+        const int top = int(std::bit_width(v)) - 1;
+        return m_blocks[size_t(top - 1)][v - (1u << top)];
+    }
+    //! A new default slot at the end.
+    T &append()
+    {
+        const unsigned v = unsigned(m_size) + 2;
+        if ((v & (v - 1)) == 0) // the first slot of a new block
+            m_blocks.push_back(std::make_unique<T[]>(v));
+        return (*this)[m_size++];
+    }
+
+private:
+    std::vector<std::unique_ptr<T[]>> m_blocks;
+    int m_size = 0;
 };
-bool operator==(const FoldedKey &a, const FoldedKey &b) noexcept;
-size_t qHash(const FoldedKey &key, size_t seed = 0) noexcept;
+
+//! A hash index of slot numbers by folded name, open addressing; the names
+//! stay in the slots (keyAt(slot) gives the one of a slot), the index keeps
+//! only the numbers.
+class FoldedIndex
+{
+public:
+    bool isEmpty() const { return m_used == 0; }
+    void clear()
+    {
+        m_cells.clear();
+        m_cells.shrink_to_fit();
+        m_used = 0;
+    }
+    void reserve(int count, auto keyAt)
+    {
+        if (size_t(count) * 2 > m_cells.size())
+            rehash(std::bit_ceil(size_t(count) * 2), keyAt);
+    }
+    //! The slot of \a key, or -1.
+    int find(QStringView key, auto keyAt) const
+    {
+        if (m_cells.empty())
+            return -1;
+        const size_t mask = m_cells.size() - 1;
+        for (size_t i = foldedHash(key) & mask;; i = (i + 1) & mask) {
+            const quint32 cell = m_cells[i];
+            if (cell == 0)
+                return -1;
+            if (foldedEqual(keyAt(int(cell - 1)), key))
+                return int(cell - 1);
+        }
+    }
+    //! Adds \a slot under keyAt(slot), which is not in the index yet.
+    void insert(int slot, auto keyAt)
+    {
+        if ((size_t(m_used) + 1) * 2 > m_cells.size())
+            rehash(m_cells.empty() ? 8 : m_cells.size() * 2, keyAt);
+        place(slot, keyAt(slot));
+        ++m_used;
+    }
+    //! Removes \a slot, which is in the index; keyAt(slot) still gives its name.
+    void erase(int slot, auto keyAt)
+    {
+        const size_t mask = m_cells.size() - 1;
+        size_t hole = foldedHash(keyAt(slot)) & mask;
+        while (m_cells[hole] != quint32(slot) + 1)
+            hole = (hole + 1) & mask;
+        // Shift back the cells after the hole that may move into it.
+        for (size_t j = (hole + 1) & mask; m_cells[j] != 0; j = (j + 1) & mask) {
+            const size_t home = foldedHash(keyAt(int(m_cells[j] - 1))) & mask;
+            if (((j - home) & mask) >= ((j - hole) & mask)) {
+                m_cells[hole] = m_cells[j];
+                hole = j;
+            }
+        }
+        m_cells[hole] = 0;
+        --m_used;
+    }
+
+private:
+    void place(int slot, QStringView key)
+    {
+        const size_t mask = m_cells.size() - 1;
+        size_t i = foldedHash(key) & mask;
+        while (m_cells[i] != 0)
+            i = (i + 1) & mask;
+        m_cells[i] = quint32(slot) + 1;
+    }
+    void rehash(size_t cells, auto keyAt)
+    {
+        std::vector<quint32> old(cells, 0);
+        old.swap(m_cells);
+        for (const quint32 cell : old) {
+            if (cell != 0)
+                place(int(cell - 1), keyAt(int(cell - 1)));
+        }
+    }
+
+    std::vector<quint32> m_cells; // slot + 1; 0 is a free cell
+    int m_used = 0;
+};
+
+//! Slot numbers freed by removal, the lowest first.
+class FreeSlots
+{
+public:
+    bool isEmpty() const { return m_slots.empty(); }
+    void clear() { m_slots.clear(); }
+    void add(int slot);
+    int takeLowest();
+
+private:
+    std::vector<int> m_slots; // a min-heap
+};
 } // namespace ini_detail
 
 //! A text with line breaks as one INI value: every line end as CR LF, the
@@ -95,11 +210,24 @@ public:
 private:
     friend class iniFile;
 
+    //! The slot of \a key, or -1.
+    int slotOf(QStringView key) const;
+    //! A section of few entries is searched slot by slot; past this many
+    //! slots it keeps an index.
+    static constexpr int kLinearSlots = 8;
+
     QString m_name;
     iniFile *m_document = nullptr;
-    std::deque<iniEntry> m_slots; // a deque: entries stay where they are as slots grow
-    std::set<int> m_holes;
-    QHash<ini_detail::FoldedKey, int> m_index; // key -> slot
+    //! What only a section with removed entries or many slots needs.
+    struct Large
+    {
+        ini_detail::FreeSlots holes;
+        ini_detail::FoldedIndex index; // key -> slot, once there are more than kLinearSlots slots
+    };
+    Large &large();
+
+    ini_detail::StableSlots<iniEntry> m_slots;
+    std::unique_ptr<Large> m_large; // none until needed
     int m_count = 0;
 };
 
@@ -114,6 +242,13 @@ public:
     static QString emptyTextCapital() { return QStringLiteral("; <Empty>"); }
     //! Follows every key in the key list of getString.
     static constexpr QChar kKeyListSeparator = QChar(0);
+    //! The largest configuration text taken in where one enters the program
+    //! (a file, the store, a report's initialization formula), in bytes of its
+    //! UTF-8 form. The model itself takes any text; the places that read one
+    //! refuse a larger text with an error instead of cutting it.
+    static constexpr qsizetype maxTextBytes = 2 * 1024 * 1024;
+    //! The size of \a text in UTF-8 bytes, counted without converting it.
+    static qsizetype utf8Size(QStringView text);
 
     //! Why parsing leaves a line out of the document (or cuts it).
     enum class DropReason {
@@ -184,8 +319,8 @@ private:
     void adoptSections();
 
     std::vector<std::unique_ptr<iniSection>> m_slots;
-    std::set<int> m_holes;
-    QHash<ini_detail::FoldedKey, int> m_index; // name -> slot
+    ini_detail::FreeSlots m_holes;
+    ini_detail::FoldedIndex m_index; // name -> slot
 };
 
 } // namespace qv

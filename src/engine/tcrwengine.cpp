@@ -76,6 +76,17 @@ void TcrwEngine::initialise()
     openJob(reportPath);
 
     if (const std::optional<QString> text = PEGetFormula(iniFormulaName())) {
+        // The model takes any text; one larger than a configuration can be is
+        // refused here whole, and the record keeps its stored setup.
+        if (const qsizetype bytes = iniFile::utf8Size(*text); bytes > iniFile::maxTextBytes) {
+            status = QStringLiteral("'{@%1}' initialization formula is too large: %2 bytes, at most %3")
+                         .arg(iniFormulaName())
+                         .arg(bytes)
+                         .arg(iniFile::maxTextBytes);
+            log(LogError, status);
+            closeJob();
+            return;
+        }
         report->setConfigDoc(iniFile(text->isEmpty() ? iniFile::emptyTextCapital() : *text));
         formulaSections = std::make_unique<iniFile>(m_processing.formulaSections(*text));
     } else {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 using namespace qv;
 using namespace Qt::StringLiterals;
@@ -378,4 +379,79 @@ TEST(IniText, ReportsTheLinesItDrops)
             EXPECT_EQ(int(got[i].reason), int(row.expected[i].reason)) << show(got[i].text);
         }
     }
+}
+
+TEST(IniText, EveryAsciiLetterFoldsInSectionNamesAndKeys)
+{
+    // Each letter in both cases, and the neighbours of the letter ranges that
+    // differ by the same bit but are not letters and so never fold.
+    struct Row
+    {
+        char16_t upper, lower;
+        bool folds;
+    };
+    std::vector<Row> rows;
+    for (char16_t c = u'A'; c <= u'Z'; ++c)
+        rows.push_back({c, char16_t(c + 32), true});
+    rows.push_back({u'@', u'`', false});
+    rows.push_back({u'[', u'{', false});
+    rows.push_back({u'^', u'~', false});
+
+    // Sections searched slot by slot and sections with an index.
+    for (const int fillers : {0, 12}) {
+        for (const Row &row : rows) {
+            const QString up(QChar(row.upper)), low(QChar(row.lower));
+            QString filler;
+            for (int f = 0; f < fillers; ++f)
+                filler += u"f%1=%1\r\n"_s.arg(f);
+            const QString text = u"[S"_s + up + u"]\r\n"_s + filler + u"k"_s + up + u"=1\r\nk"_s + low + u"=2\r\n[s"_s + low
+                                 + u"]\r\nm=3\r\n"_s;
+            const QString where = u"letters "_s + up + u'/' + low + u", "_s + QString::number(fillers) + u" fillers"_s;
+            const iniFile doc(text);
+            iniSection *upper = doc.findSection(u"S"_s + up);
+            iniSection *lower = doc.findSection(u"s"_s + low);
+            ASSERT_NE(upper, nullptr) << where.toStdString();
+            ASSERT_NE(lower, nullptr) << where.toStdString();
+            EXPECT_EQ(upper == lower, row.folds) << where.toStdString();
+            EXPECT_EQ(doc.findSection(u"s"_s + up), upper) << where.toStdString();
+            iniEntry *keyUp = upper->findEntry(u"K"_s + up);
+            iniEntry *keyLow = upper->findEntry(u"k"_s + low);
+            if (row.folds) {
+                // The two keys are one entry: the first spelling, the last value.
+                EXPECT_EQ(doc.text(), u"[S"_s + up + u"]\r\n"_s + filler + u"k"_s + up + u"=2\r\nm=3\r\n"_s)
+                    << where.toStdString();
+                ASSERT_NE(keyUp, nullptr) << where.toStdString();
+                EXPECT_EQ(keyUp, keyLow) << where.toStdString();
+                EXPECT_EQ(upper->entryCount(), fillers + 2) << where.toStdString();
+                EXPECT_EQ(doc.getInt(u"s"_s + low, u"K"_s + low, -1), 2) << where.toStdString();
+                EXPECT_EQ(doc.getInt(u"S"_s + up, u"m"_s, -1), 3) << where.toStdString();
+            } else {
+                EXPECT_EQ(doc.text(), u"[S"_s + up + u"]\r\n"_s + filler + u"k"_s + up + u"=1\r\nk"_s + low
+                                          + u"=2\r\n\r\n[s"_s + low + u"]\r\nm=3\r\n"_s)
+                    << where.toStdString();
+                ASSERT_NE(keyUp, nullptr) << where.toStdString();
+                ASSERT_NE(keyLow, nullptr) << where.toStdString();
+                EXPECT_NE(keyUp, keyLow) << where.toStdString();
+                EXPECT_EQ(keyUp->value(), u"1"_s) << where.toStdString();
+                EXPECT_EQ(keyLow->value(), u"2"_s) << where.toStdString();
+                EXPECT_EQ(lower->findEntry(u"M"_s)->value(), u"3"_s) << where.toStdString();
+            }
+        }
+    }
+}
+
+TEST(IniText, Utf8SizeCountsTheBytesOfTheUtf8Form)
+{
+    const QString rows[] = {
+        QString(),
+        u"plain ascii=1"_s,
+        u"\u00e9t\u00e9"_s,            // two bytes each
+        u"\u20ac100"_s,                // three bytes
+        u"\U0001F600 pair"_s,          // a surrogate pair: four bytes
+        QString(QChar(0xD800)) + u'x', // a lone surrogate: written as "?"
+        QString(1000, QChar(0x07FF)) + QString(1000, QChar(0x0800)),
+    };
+    for (const QString &row : rows)
+        EXPECT_EQ(iniFile::utf8Size(row), row.toUtf8().size()) << show(row);
+    EXPECT_GT(iniFile::maxTextBytes, iniFile::utf8Size(iniFile::defaultText()));
 }

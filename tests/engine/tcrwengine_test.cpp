@@ -143,6 +143,40 @@ TEST_F(EngineTest, AMissingInitialisationFormulaIsAskedAbout)
     }
 }
 
+TEST_F(EngineTest, AnInitialisationFormulaLargerThanAConfigurationIsRefusedWhole)
+{
+    // Padding comment lines in the formula: ASCII, and two-byte letters whose
+    // characters alone (about 1.2 million) stay under the limit while their
+    // UTF-8 bytes pass it.
+    const struct { QString padding; } rows[] = {{u"; padding line of plain text to pass the limit"_s},
+                                                 {u"; \u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"_s}};
+    for (const auto &row : rows) {
+        prompts.clear();
+        processing.initCalls = 0;
+        // The formula's own lines alone (the file indents them) pass the limit.
+        const qsizetype lineBytes = iniFile::utf8Size(row.padding) + 1;
+        QString lines;
+        for (qsizetype bytes = 0; bytes <= iniFile::maxTextBytes; bytes += lineBytes)
+            lines += u"      "_s + row.padding + u'\n';
+        QString text = test::customerReportText();
+        const QString last = u"      {Customers.CustomerId} // Customer number\n"_s;
+        ASSERT_TRUE(text.contains(last));
+        text.replace(last, last + lines);
+        MemoryRecord record(test::writeReport(u"large-ini.rpt"_s, text), u"[Kept]\r\nk=1"_s);
+        auto engine = TcrwEngine::forInitialisation(record, nullptr, &processing);
+        EXPECT_FALSE(engine->ok);
+        EXPECT_TRUE(engine->status.startsWith(u"'{@Quorvel Ini}' initialization formula is too large: "_s))
+            << engine->status.toStdString();
+        EXPECT_TRUE(engine->status.endsWith(u" bytes, at most "_s + QString::number(iniFile::maxTextBytes)))
+            << engine->status.toStdString();
+        EXPECT_EQ(processing.initCalls, 0);
+        EXPECT_EQ(engine->formulaSections, nullptr);
+        EXPECT_NE(record.configDoc().findSection(u"Kept"), nullptr) << "the stored setup stays";
+        EXPECT_EQ(engine->printJob, 0);
+        EXPECT_TRUE(pe().jobs().isEmpty());
+    }
+}
+
 TEST_F(EngineTest, FailuresDuringInitialisationBecomeStatusAndErrorBox)
 {
     MemoryRecord record(customerReport());

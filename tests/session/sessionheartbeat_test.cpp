@@ -84,8 +84,10 @@ TEST(SessionHeartbeatSchedule, ARowIsDeadMoreThanTwentyMinutesAfterItsNextUpdate
     struct Case { const char *name; QDateTime due; QDateTime now; bool dead; };
     const Case cases[] = {
         {"before it is due", due, due.addSecs(-60), false},
+        {"5 minutes late", due, due.addSecs(5 * 60), false},
         {"20 minutes late", due, due.addSecs(20 * 60), false},
         {"a moment more", due, due.addMSecs(20 * 60 * 1000 + 1), true},
+        {"25 minutes late", due, due.addSecs(25 * 60), true},
         {"an hour late", due, due.addSecs(3600), true},
         {"never due (a row being set up)", QDateTime(), due, false},
     };

@@ -17,6 +17,9 @@
 #include <QDir>
 #include <QSysInfo>
 
+#include <ostream>
+#include <string>
+
 using namespace qv;
 
 namespace {
@@ -213,6 +216,60 @@ TEST_F(LogonTest, TheGroupsLimitWithDeadRowsAndTheExcessSessionWindow)
     EXPECT_EQ(logon.attempt(QStringLiteral("ann"), QStringLiteral("secret1")).outcome, LogonService::Outcome::LoggedOn);
     EXPECT_NE(session.sessionNumber, live);
 }
+
+//! A session row's "Next Update Due" this many minutes ago, on the logon's own
+//! clock, and whether the logon's cleanup takes the row for dead.
+struct OverdueRow
+{
+    int minutes;
+    bool dead;
+};
+
+void PrintTo(const OverdueRow &row, std::ostream *out)
+{
+    *out << row.minutes << " minutes late";
+}
+
+class LogonOverdueTest : public LogonTest, public ::testing::WithParamInterface<OverdueRow>
+{
+};
+
+TEST_P(LogonOverdueTest, ARowIsLiveUntilTwentyMinutesOverdueThenRemovedAndAFreeOneReused)
+{
+    const OverdueRow row = GetParam();
+    const QDateTime due = clock.now().addSecs(-qint64(row.minutes) * 60);
+    const int own = addSessionRow(QStringLiteral("ann"), due);
+    const int free = addSessionRow(QString(), due);
+    int shown = 0;
+    logon.setExcessSessions([&](TableCursor &, int, int count) {
+        ++shown;
+        EXPECT_EQ(count, 1);
+    });
+    const LogonService::Result result = logon.attempt(QStringLiteral("ann"), QStringLiteral("secret1"));
+
+    TableCursor sessions(data.ownSession, InternalTables::session());
+    sessions.open();
+    if (row.dead) {
+        EXPECT_EQ(result.outcome, LogonService::Outcome::LoggedOn);
+        EXPECT_EQ(shown, 0) << "the dead row does not count against the limit";
+        EXPECT_FALSE(sessions.locate(QStringLiteral("Validation #"), own)) << "the dead row is removed";
+        EXPECT_EQ(session.sessionNumber, free) << "the dead free row is taken";
+        EXPECT_EQ(sessionRows(QString()), 0);
+    } else {
+        EXPECT_EQ(result.caption, QStringLiteral("Sorry, you are only allowed 1 active session"));
+        EXPECT_EQ(shown, 1) << "the overdue row still counts as a live session";
+        ASSERT_TRUE(sessions.locate(QStringLiteral("Validation #"), own));
+        EXPECT_EQ(sessions[QStringLiteral("Next Update Due")].asDateTime(), due);
+        EXPECT_EQ(sessionRows(QString()), 1) << "the free row is left alone";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DeadAfterTwentyMinutes, LogonOverdueTest,
+                         ::testing::Values(OverdueRow{5, false}, OverdueRow{19, false}, OverdueRow{21, true},
+                                           OverdueRow{25, true}),
+                         [](const ::testing::TestParamInfo<OverdueRow> &info) {
+                             return std::to_string(info.param.minutes) + "MinutesLate";
+                         });
 
 TEST_F(LogonTest, AnExpiredPasswordMustBeChangedFirst)
 {
