@@ -263,7 +263,7 @@ TEST(Quorvelctl, RefusesHostileInputAtOnceWithAReason)
         {{"report", "check", fifo}, 1, "is a FIFO, not a regular file"},
         {{"ini", "check", fifo}, 1, "cannot read " + fifo + ": is a FIFO, not a regular file"},
         {{"ini", "check", zeroLink}, 1, "is a character device, not a regular file"},
-        {{"ini", "check", huge}, 1, "more than the limit of 16777216 bytes (16 MB)"},
+        {{"ini", "check", huge}, 1, "more than the limit of 2097152 bytes (2 MB)"},
         // Empty and extra arguments are usage faults that say what is wrong.
         {{"report", "inspect", ""}, 2, "FILE is empty (usage: report inspect FILE)"},
         {{"report", "check", ""}, 2, "FILE is empty"},
@@ -298,7 +298,7 @@ TEST(Quorvelctl, RefusesHostileInputAtOnceWithAReason)
     const Redirected redirected[] = {
         {"<&-", "cannot read standard input: is closed"},
         {"< '" + folder + "'", "cannot read standard input: is a directory"},
-        {"< /dev/zero", "cannot read standard input: is larger than the limit of 16777216 bytes (16 MB)"},
+        {"< /dev/zero", "cannot read standard input: is larger than the limit of 2097152 bytes (2 MB)"},
     };
     for (const Redirected &r : redirected) {
         const CtlRun run = quorvelctlRedirected({QStringLiteral("ini"), QStringLiteral("check"), QStringLiteral("-")}, r.redirection);

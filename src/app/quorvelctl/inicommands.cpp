@@ -35,10 +35,6 @@ QString reasonText(iniFile::DropReason reason)
     return {};
 }
 
-//! The largest INI text read: 16 MB. The INI texts of reports and settings
-//! are a few kilobytes; the bound keeps a wrong file from filling memory.
-constexpr qint64 kMaxIniTextBytes = 16 * 1024 * 1024;
-
 void writeRaw(const QByteArray &bytes)
 {
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
@@ -101,8 +97,8 @@ int runIniCommand(const QStringList &args, bool storedOnly)
     const QString shownName = name == u"-" ? QStringLiteral("standard input") : name;
     QByteArray bytes;
     QString problem;
-    const bool read = name == u"-" ? qv::InputFile::readStandardInput(kMaxIniTextBytes, &bytes, &problem)
-                                   : qv::InputFile::read(name, kMaxIniTextBytes, &bytes, &problem);
+    const bool read = name == u"-" ? qv::InputFile::readStandardInput(qint64(iniFile::maxTextBytes), &bytes, &problem)
+                                   : qv::InputFile::read(name, qint64(iniFile::maxTextBytes), &bytes, &problem);
     if (!read) {
         err(QStringLiteral("cannot read %1: %2").arg(shownName, problem));
         return 1;

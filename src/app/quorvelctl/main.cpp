@@ -1,6 +1,8 @@
+#include "engine/inifile.h"
 #include "platform/appinfo.h"
 #include "platform/inputfile.h"
 #include "platform/logging.h"
+#include "printengine/model/reportlimits.h"
 #include "store/datalocation.h"
 #include "store/storeerror.h"
 #include "store/storelocation.h"
@@ -61,12 +63,12 @@ const char *const kUsage =
     "                                 column\n"
     "  samples create PATH [--orders N]\n"
     "                                 make the sample sales database (SQLite) at PATH,\n"
-    "                                 with N orders (default 2000, at most 10000000); the\n"
+    "                                 with N orders (default 2000, at most %3); the\n"
     "                                 sample reports read samples/data/sales.sqlite\n"
     "\n"
     "FILE is a regular file (a FIFO, a device or a directory is refused before it is\n"
-    "read) of at most 16 MB, a report file or INI text alike; standard input is read\n"
-    "up to the same size. Control characters that come from a file (ESC, BEL, NUL...)\n"
+    "read) of at most %1 for a report file and %2 for INI text; standard input is\n"
+    "read up to the same size. Control characters that come from a file (ESC, BEL, NUL...)\n"
     "are printed as escapes such as \\x1b (with --json as JSON's \\u001b), except in\n"
     "the output of --stored, which is for files and pipes.\n"
     "\n"
@@ -225,7 +227,10 @@ int runCommand(QCoreApplication &app)
     parser.setApplicationDescription(QStringLiteral(
         "Quorvel's command-line tool for administrators and report authors.\n"
         "It works on the same internal data and settings as the desktop program and keeps to its rules.\n\n")
-        + QString::fromLatin1(kUsage));
+        + QString::fromLatin1(kUsage)
+              .arg(InputFile::sizeText(qv::pe::limits::reportFileBytes),
+                   InputFile::sizeText(qint64(iniFile::maxTextBytes)))
+              .arg(kMaxSampleOrders));
     parser.addHelpOption();
     parser.addVersionOption();
     QCommandLineOption demoOption(QStringLiteral("demo"), QStringLiteral("With data create: add the demo administrator."));

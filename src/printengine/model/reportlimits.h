@@ -181,6 +181,9 @@ inline constexpr std::array<GraphOption, 13> graphOptions{{
 }};
 
 // Report files.
+//! The largest report file read: far above any report written by hand (the
+//! samples are a few kilobytes), yet small enough to hold in memory.
+inline constexpr qint64 reportFileBytes = qint64(16) << 20;
 //! Bytes of text a report file's YAML may expand to, each alias counted at
 //! the size of what it refers to (plus YamlDocument::kNodeCost a node): a
 //! file cannot make the loader walk more than this however it nests aliases.

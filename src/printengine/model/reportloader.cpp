@@ -6,7 +6,6 @@
 #include "platform/inputfile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
@@ -1049,7 +1048,7 @@ std::optional<ReportDefinition> loadReport(const QString &path, LoadError *error
 {
     QByteArray bytes;
     QString problem;
-    if (!InputFile::read(path, kMaxReportFileBytes, &bytes, &problem)) {
+    if (!InputFile::read(path, limits::reportFileBytes, &bytes, &problem)) {
         if (error)
             *error = LoadError{path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath(), 0, 0,
                                QStringLiteral("cannot be opened: %1").arg(problem)};

@@ -22,12 +22,8 @@ struct LoadError
     QString text() const;
 };
 
-//! The largest report file read: 16 MB, far above any report written by hand
-//! (the samples are a few kilobytes), yet small enough to hold in memory.
-constexpr qint64 kMaxReportFileBytes = 16 * 1024 * 1024;
-
 //! Reads a report file (YAML, ".rpt"). On failure returns nothing and fills \a error.
-//! Only a regular file of at most kMaxReportFileBytes is read; anything else
+//! Only a regular file of at most limits::reportFileBytes is read; anything else
 //! is refused with the file's name and line 0, before it is read.
 std::optional<ReportDefinition> loadReport(const QString &path, LoadError *error = nullptr);
 
