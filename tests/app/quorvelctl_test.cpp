@@ -326,10 +326,14 @@ TEST(Quorvelctl, PrintsControlCharactersOfItsInputVisibly)
 
     // A report's title with ESC and the C1 character NEL, as YAML escapes write them.
     const QString report = qv::test::scratchDir() + QStringLiteral("/escapes.rpt");
-    ASSERT_TRUE(qv::test::writeText(report, QStringLiteral("format: 1\ntitle: \"red\\e[31m\\N\\a\"\n")));
+    // A name may hold a character that reorders the text after it: it is shown by its code.
+    ASSERT_TRUE(qv::test::writeText(report, QStringLiteral("format: 1\ntitle: \"red\\e[31m\\N\\a\"\n"
+                                                           "formulas:\n  - {name: \"abc\\u202Etxt.exe\", text: \"1\"}\n")));
     run = quorvelctl({QStringLiteral("report"), QStringLiteral("inspect"), report});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("Title: red\\x1b[31m\\x85\\x07\n"))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("abc\\u202etxt.exe:"))) << run.out.toStdString();
+    EXPECT_FALSE(run.out.contains(QChar(0x202e))) << run.out.toStdString();
     run = quorvelctl({QStringLiteral("report"), QStringLiteral("inspect"), report, QStringLiteral("--json")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("\"red\\u001b[31m\\u0085\\u0007\""))) << run.out.toStdString();

@@ -9,25 +9,44 @@ namespace qv::ctl {
 //! \a text with every control character but the line feed and the tab shown
 //! as an escape ("\x1b" for ESC, "\x00" for NUL, "\x7f" for DEL, "\x85" for the
 //! C1 character U+0085), so what a report file or INI text holds can never
-//! drive the terminal, and a NUL never cuts a line short.
+//! drive the terminal, and a NUL never cuts a line short. Characters that are
+//! invisible or reorder what follows them (format characters such as U+202E or
+//! U+200B, the line and paragraph separators) are shown by their code, as
+//! "\u202e", so a name cannot pass for another.
 inline QString visible(const QString &text)
 {
-    const auto isControl = [](char16_t c) {
-        return (c < 0x20 && c != u'\n' && c != u'\t') || (c >= 0x7f && c <= 0x9f);
+    const auto isControl = [](char32_t c) { return (c < 0x20 && c != U'\n' && c != U'\t') || (c >= 0x7f && c <= 0x9f); };
+    const auto isHidden = [](char32_t c) {
+        switch (QChar::category(c)) {
+        case QChar::Other_Format:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            return true;
+        default:
+            return false;
+        }
     };
     qsizetype i = 0;
-    while (i < text.size() && !isControl(text[i].unicode()))
+    while (i < text.size() && text[i].unicode() < 0x7f && !isControl(text[i].unicode()))
         ++i;
     if (i == text.size())
         return text;
     QString shown = text.left(i);
     shown.reserve(text.size() + 16);
-    for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
+    while (i < text.size()) {
+        char32_t c = text[i].unicode();
+        qsizetype width = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            width = 2;
+        }
         if (isControl(c))
-            shown += QStringLiteral("\\x%1").arg(int(c), 2, 16, QLatin1Char('0'));
+            shown += QStringLiteral("\\x%1").arg(uint(c), 2, 16, QLatin1Char('0'));
+        else if (isHidden(c))
+            shown += QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
         else
-            shown += text[i];
+            shown += text.mid(i, width);
+        i += width;
     }
     return shown;
 }

@@ -16,8 +16,6 @@ namespace {
 using qv::ctl::err;
 using qv::ctl::out;
 
-
-
 } // namespace
 
 int runSamplesCommand(const QStringList &args, const std::optional<QString> &orders)
