@@ -328,11 +328,13 @@ TEST(Quorvelctl, PrintsControlCharactersOfItsInputVisibly)
     const QString report = qv::test::scratchDir() + QStringLiteral("/escapes.rpt");
     // A name may hold a character that reorders the text after it: it is shown by its code.
     ASSERT_TRUE(qv::test::writeText(report, QStringLiteral("format: 1\ntitle: \"red\\e[31m\\N\\a\"\n"
-                                                           "formulas:\n  - {name: \"abc\\u202Etxt.exe\", text: \"1\"}\n")));
+                                                           "formulas:\n  - {name: \"abc\\u202Etxt.exe\", text: \"1\"}\n"
+                                                           "  - {name: \"a\\u034Fb\\U000E0041\", text: \"1\"}\n")));
     run = quorvelctl({QStringLiteral("report"), QStringLiteral("inspect"), report});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("Title: red\\x1b[31m\\x85\\x07\n"))) << run.out.toStdString();
-    EXPECT_TRUE(run.out.contains(QStringLiteral("abc\\u202etxt.exe:"))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("abc<U+202E>txt.exe:"))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("a<U+034F>b<U+E0041>:"))) << run.out.toStdString();
     EXPECT_FALSE(run.out.contains(QChar(0x202e))) << run.out.toStdString();
     run = quorvelctl({QStringLiteral("report"), QStringLiteral("inspect"), report, QStringLiteral("--json")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();

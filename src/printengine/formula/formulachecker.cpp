@@ -210,7 +210,7 @@ bool FormulaChecker::check(FormulaNode *n, Scope &scope)
         const QString written = m_program.m_formulas[scope.formula].text.mid(n->position, n->length);
         if (m_program.m_globalNames.contains(n->name))
             return typeError(n, QStringLiteral("The variable %1 must be declared in this formula (for example NumberVar %1;) before it is used.")
-                                    .arg(written),
+                                    .arg(shownName(written)),
                              FormulaUnknownName);
         for (const FunctionForm *f : FormulaFunctions::forms(n->name)) {
             if (*f->args == 0) {
@@ -218,7 +218,7 @@ bool FormulaChecker::check(FormulaNode *n, Scope &scope)
                 return checkCall(n, scope);
             }
         }
-        return typeError(n, QStringLiteral("The name %1 is neither a declared variable nor a function.").arg(written),
+        return typeError(n, QStringLiteral("The name %1 is neither a declared variable nor a function.").arg(shownName(written)),
                          FormulaUnknownName);
     }
     case NodeKind::Variable: return true;
@@ -226,10 +226,10 @@ bool FormulaChecker::check(FormulaNode *n, Scope &scope)
         const int slot = fieldSlot(n);
         if (slot == -1)
             return typeError(n, QStringLiteral("The table %1 is not in the report.")
-                                    .arg(n->name.left(n->name.indexOf(QLatin1Char('.'))).trimmed()),
+                                    .arg(shownName(n->name.left(n->name.indexOf(QLatin1Char('.'))).trimmed())),
                              FormulaUnknownName);
         if (slot == -2)
-            return typeError(n, QStringLiteral("The field {%1} is not in the report.").arg(n->name), FormulaUnknownName);
+            return typeError(n, QStringLiteral("The field {%1} is not in the report.").arg(shownName(n->name)), FormulaUnknownName);
         n->slot = slot;
         n->type = FormulaType::scalar(m_program.m_fields[slot].kind);
         return true;
@@ -237,7 +237,7 @@ bool FormulaChecker::check(FormulaNode *n, Scope &scope)
     case NodeKind::FormulaRef: {
         const int index = m_program.formulaIndex(n->name);
         if (index < 0)
-            return typeError(n, QStringLiteral("The formula @%1 does not exist.").arg(n->name), FormulaUnknownName);
+            return typeError(n, QStringLiteral("The formula @%1 does not exist.").arg(shownName(n->name)), FormulaUnknownName);
         if (m_program.m_formulas[index].state == FormulaProgram::Compiled::State::Compiling)
             return typeError(n, QStringLiteral("The formula @%1 refers to itself, directly or through other formulas.")
                                     .arg(m_program.m_formulas[index].name),
@@ -257,13 +257,9 @@ bool FormulaChecker::check(FormulaNode *n, Scope &scope)
         return true;
     }
     case NodeKind::Parameter: {
-        int index = -1;
-        for (int i = 0; i < m_program.m_report.parameters.size(); ++i)
-            if (m_program.m_report.parameters[i].reportName.isEmpty()
-                && m_program.m_report.parameters[i].name.compare(n->name, Qt::CaseInsensitive) == 0)
-                index = i;
+        const int index = m_program.m_parameterIndex.value(n->name.toCaseFolded(), -1);
         if (index < 0)
-            return typeError(n, QStringLiteral("The parameter ?%1 does not exist.").arg(n->name), FormulaUnknownName);
+            return typeError(n, QStringLiteral("The parameter ?%1 does not exist.").arg(shownName(n->name)), FormulaUnknownName);
         // A job's parameter values are fixed when its formulas are compiled,
         // so a parameter is a constant: selections on it reach the database.
         n->kind = NodeKind::Constant;
@@ -528,7 +524,7 @@ bool FormulaChecker::checkCall(FormulaNode *n, Scope &scope)
     const std::vector<const FunctionForm *> forms = FormulaFunctions::forms(n->name);
     const QString written = m_program.m_formulas[scope.formula].text.mid(n->position, qMax(1, int(n->name.size())));
     if (forms.empty())
-        return typeError(n, QStringLiteral("The function %1 does not exist.").arg(written), FormulaUnknownName);
+        return typeError(n, QStringLiteral("The function %1 does not exist.").arg(shownName(written)), FormulaUnknownName);
     for (auto &k : n->kids)
         if (!check(k.get(), scope))
             return false;

@@ -44,5 +44,8 @@ bool isInvisible(const QString &text, qsizetype i);
 QString codeOf(const QString &text, qsizetype i);
 //! \a text with each invisible character written as its code, "1<U+3000>+2".
 QString visibleText(const QString &text);
+//! A name as a message quotes it: whole up to 60 characters, else its start
+//! and its length, so a huge name cannot make a huge message.
+QString shownName(const QString &name);
 
 } // namespace qv::pe

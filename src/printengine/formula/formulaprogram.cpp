@@ -36,6 +36,8 @@ FormulaProgram::FormulaProgram(const ReportDefinition &report)
         m_formulas.push_back(std::move(c));
     }
     for (const ReportParameter &p : m_report.parameters) {
+        if (p.reportName.isEmpty()) // the last of equal names wins
+            m_parameterIndex.insert(p.name.toCaseFolded(), int(m_parameters.size()));
         QVariant v;
         if (!p.currentValues.isEmpty())
             v = p.currentValues.first();
@@ -97,7 +99,7 @@ std::vector<FormulaCheck> FormulaProgram::checkFormulas(const QStringList &names
         FormulaCheck c;
         c.name = name;
         if (index < 0) {
-            c.error = FormulaError{FormulaUnknownName, -1, 0, QStringLiteral("The formula @%1 does not exist.").arg(name), {}};
+            c.error = FormulaError{FormulaUnknownName, -1, 0, QStringLiteral("The formula @%1 does not exist.").arg(shownName(name)), {}};
             c.text = c.error.text({});
         } else if (!compileWithReferences(index)) {
             c.error = m_error;
@@ -115,13 +117,31 @@ std::vector<FormulaCheck> FormulaProgram::checkFormulas(const QStringList &names
     return out;
 }
 
+std::unique_ptr<FormulaNode> FormulaProgram::parseText(const QString &text, FormulaError *error)
+{
+    // A tree takes about a hundred times its text: the texts a program parses
+    // are bounded one by one and together, so no report can claim gigabytes.
+    if (text.size() > maxFormulaChars) {
+        *error = FormulaError{FormulaTooComplex, -1, 0,
+                              QStringLiteral("The formula is too long: %1 characters, at most %2.").arg(text.size()).arg(maxFormulaChars), {}};
+        return nullptr;
+    }
+    if (m_parsedChars + text.size() > maxProgramChars) {
+        *error = FormulaError{FormulaTooComplex, -1, 0,
+                              QStringLiteral("The report's formulas are too long together: more than %1 characters.").arg(maxProgramChars), {}};
+        return nullptr;
+    }
+    m_parsedChars += text.size();
+    return FormulaParser::parse(text, error);
+}
+
 bool FormulaProgram::parseReferences(int index)
 {
     Compiled &c = m_formulas[index];
     if (c.tree)
         return true;
     FormulaError parseError;
-    c.tree = FormulaParser::parse(c.text, &parseError);
+    c.tree = parseText(c.text, &parseError);
     if (!c.tree) {
         c.state = Compiled::State::Failed;
         c.error = parseError;
@@ -274,7 +294,7 @@ bool FormulaProgram::compile(int index)
     }
     c.state = Compiled::State::Compiling;
     FormulaError parseError;
-    std::unique_ptr<FormulaNode> tree = c.tree ? std::move(c.tree) : FormulaParser::parse(c.text, &parseError);
+    std::unique_ptr<FormulaNode> tree = c.tree ? std::move(c.tree) : parseText(c.text, &parseError);
     c.references.clear();
     int depth = 0;
     bool ok = tree != nullptr;

@@ -68,6 +68,12 @@ enum class EvaluationTime { Default, BeforeReadingRecords, WhileReadingRecords, 
 class FormulaProgram
 {
 public:
+    //! The longest formula text compiled, in characters, and the most text one
+    //! program parses in all (a parsed formula takes about a hundred bytes a
+    //! character, so these bound a program's trees to a few hundred megabytes).
+    static constexpr qsizetype maxFormulaChars = 256 * 1024;
+    static constexpr qsizetype maxProgramChars = 2 * 1024 * 1024;
+
     explicit FormulaProgram(const ReportDefinition &report);
     ~FormulaProgram();
     FormulaProgram(const FormulaProgram &) = delete;
@@ -147,6 +153,9 @@ private:
     //! Parses the formula \a index when it is not yet parsed and lists its
     //! references; false with the formula failed on a syntax error.
     bool parseReferences(int index);
+    //! Parses \a text unless it is over maxFormulaChars, or would take the
+    //! program's parsed text over maxProgramChars.
+    std::unique_ptr<FormulaNode> parseText(const QString &text, FormulaError *error);
     //! Marks the members of one cycle failed, in report order.
     void failCycle(std::vector<int> members);
 
@@ -157,6 +166,8 @@ private:
     QHash<QString, int> m_fieldSlots;
     std::vector<SummaryUse> m_summaries;
     std::vector<FormulaValue> m_parameters;
+    qsizetype m_parsedChars = 0; //!< characters of formula text parsed so far
+    QHash<QString, int> m_parameterIndex; //!< case-folded name -> the report's own parameter
     QHash<QString, Variable> m_globalNames;
     std::vector<FormulaValue> m_globals;
     std::vector<FormulaType> m_globalTypes;

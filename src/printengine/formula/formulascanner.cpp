@@ -57,6 +57,14 @@ QString codeOf(const QString &text, qsizetype i)
     return QStringLiteral("U+%1").arg(text.at(i).unicode(), 4, 16, QLatin1Char('0')).toUpper();
 }
 
+QString shownName(const QString &name)
+{
+    constexpr qsizetype kShown = 60;
+    if (name.size() <= kShown)
+        return name;
+    return name.left(kShown) + QStringLiteral("... (%1 characters)").arg(name.size());
+}
+
 QString visibleText(const QString &text)
 {
     QString out;
