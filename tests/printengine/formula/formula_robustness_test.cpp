@@ -156,6 +156,40 @@ TEST(FormulaRobustness, ChainsOfFormulaReferencesAreBoundedAsAWhole)
     ASSERT_GE(a, 0) << program.errorText().toStdString();
 }
 
+TEST(FormulaRobustness, TheTextAProgramParsesIsBounded)
+{
+    // Trees take about a hundred times their text: one formula, and all the
+    // formulas of a program together, are refused past their limits.
+    const QString statement = QStringLiteral("x := x + 1;");
+    const QString justInside = QStringLiteral("NumberVar x := 0;")
+                             + repeated(statement, int((FormulaProgram::maxFormulaChars - 17) / statement.size()));
+    ReportDefinition report = formulaReport();
+    report.formulas.append({QStringLiteral("Long"), justInside});
+    report.formulas.append({QStringLiteral("TooLong"), justInside + repeated(statement, 1)});
+    const int copies = int(FormulaProgram::maxProgramChars / justInside.size());
+    for (int i = 0; i < copies; ++i)
+        report.formulas.append({QStringLiteral("Copy%1").arg(i), justInside});
+    FormulaProgram program(report);
+    EXPECT_GE(program.compileFormula(QStringLiteral("Long")), 0) << program.errorText().toStdString();
+    EXPECT_LT(program.compileFormula(QStringLiteral("TooLong")), 0);
+    EXPECT_EQ(program.error().code, FormulaTooComplex);
+    EXPECT_TRUE(program.errorText().contains(QStringLiteral("The formula is too long"))) << program.errorText().toStdString();
+    int compiled = 1;
+    for (int i = 0; i < copies; ++i)
+        if (program.compileFormula(QStringLiteral("Copy%1").arg(i)) >= 0)
+            ++compiled;
+    EXPECT_EQ(compiled, copies); // the last copy takes the program over its limit
+    EXPECT_TRUE(program.errorText().contains(QStringLiteral("too long together"))) << program.errorText().toStdString();
+
+    // A huge unknown name is quoted by its start and its length.
+    ReportDefinition named = formulaReport();
+    named.formulas.append({QStringLiteral("Name"), repeated(QStringLiteral("x"), 100000)});
+    FormulaProgram namedProgram(named);
+    EXPECT_LT(namedProgram.compileFormula(QStringLiteral("Name")), 0);
+    EXPECT_TRUE(namedProgram.errorText().contains(QStringLiteral("... (100000 characters)"))) << namedProgram.errorText().left(300).toStdString();
+    EXPECT_LT(namedProgram.errorText().size(), 400);
+}
+
 TEST(FormulaRobustness, ALongChainOfOneFormulaIsAboutItsOwnDepth)
 {
     // 999 operators are within the limit; one more is the formula's own
