@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QToolBar>
@@ -129,6 +130,13 @@ HelpViewer::HelpViewer(const QString &helpFilePath, QWidget *parent)
     layout->addWidget(toolBar);
     layout->addWidget(splitter);
 
+    // Escape and Ctrl+W close the help, from any of its panes.
+    for (const QKeySequence &key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto *shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
+
     connect(m_browser, &QTextBrowser::sourceChanged, this, [this](const QUrl &url) {
         const int page = pageOf(url);
         m_current = page > 0 && !m_help.hasTopic(page) ? kContentsPage : page;
@@ -156,6 +164,16 @@ bool HelpViewer::isSearchShown() const
 
 void HelpViewer::bringUp()
 {
+    // A modal window blocks every window shown before it, so help asked for
+    // from a dialog would open behind it and take no input. Shown modal
+    // itself, the help is above that dialog and usable at once; the dialog
+    // takes input again when the help closes.
+    const QWidget *modal = QApplication::activeModalWidget();
+    const Qt::WindowModality modality = modal && modal != this ? Qt::ApplicationModal : Qt::NonModal;
+    if (windowModality() != modality && modal != this) {
+        hide(); // modality takes effect when a window is shown
+        setWindowModality(modality);
+    }
     show();
     raise();
     activateWindow();
