@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTextBrowser>
@@ -173,6 +174,15 @@ void HelpViewer::bringUp()
     if (windowModality() != modality && modal != this) {
         hide(); // modality takes effect when a window is shown
         setWindowModality(modality);
+    }
+    if (isHidden()) {
+        // The help's size is fixed in device-independent pixels: on a small or
+        // highly scaled screen it is cut down to what the screen shows.
+        if (const QScreen *where = modal ? modal->screen() : QGuiApplication::primaryScreen()) {
+            const QSize room = where->availableGeometry().size() * 9 / 10;
+            if (!room.isEmpty())
+                resize(size().boundedTo(room));
+        }
     }
     show();
     raise();

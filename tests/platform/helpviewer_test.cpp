@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScreen>
 #include <QTest>
 #include <QTextBrowser>
 
@@ -90,6 +91,15 @@ TEST_F(HelpViewerTest, F1OpensTheTopicOfTheFocusedWindow)
     ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == edit; }));
     QTest::keyClick(edit, Qt::Key_F1);
     EXPECT_EQ(viewer->currentPage(), 10060);
+}
+
+TEST_F(HelpViewerTest, TheHelpWindowIsNoLargerThanTheScreenShows)
+{
+    viewer->resize(20000, 20000); // as a scaled screen would make 720x540
+    viewer->showTopic(10000);
+    const QSize room = viewer->screen()->availableGeometry().size();
+    EXPECT_LE(viewer->width(), room.width());
+    EXPECT_LE(viewer->height(), room.height());
 }
 
 TEST_F(HelpViewerTest, HelpFromAModalDialogTakesInputAtOnceAndKeysCloseIt)
