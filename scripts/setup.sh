@@ -22,11 +22,14 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-echo "setup: installing ${missing[*]}" >&2
+echo "setup: installing ${#missing[@]} Debian packages (a few minutes on a fresh machine): ${missing[*]}" >&2
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
   SUDO="sudo"
 fi
 export DEBIAN_FRONTEND=noninteractive
+echo "setup: updating the package lists" >&2
 $SUDO apt-get update -qq
+echo "setup: downloading and installing" >&2
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+echo "setup: done" >&2

@@ -50,25 +50,25 @@ PromptAnswer DialogPromptService::answer(const PromptRequest &request)
     QMessageBox box(toIcon(request.icon), request.caption, request.text, toButtons(request.buttons),
                     QApplication::activeWindow());
     box.setDefaultButton(toButton(request.defaultAnswer));
-    QAbstractButton *help = request.helpContext > 0 ? box.addButton(QMessageBox::Help) : nullptr;
-    for (;;) {
-        box.exec();
-        QAbstractButton *clicked = box.clickedButton();
-        if (help && clicked == help) {
-            HelpSystem::instance().showTopic(request.helpContext);
-            continue;
-        }
-        switch (box.standardButton(clicked)) {
-        case QMessageBox::Ok: return PromptAnswer::Ok;
-        case QMessageBox::Yes: return PromptAnswer::Yes;
-        case QMessageBox::No: return PromptAnswer::No;
-        case QMessageBox::Cancel: return PromptAnswer::Cancel;
-        default:
-            // Closed with Escape or the window's close button.
-            return offers(request.buttons, PromptAnswer::Cancel) ? PromptAnswer::Cancel
-                   : request.buttons == PromptButtons::YesNo   ? PromptAnswer::No
-                                                               : PromptAnswer::Ok;
-        }
+    if (request.helpContext > 0) {
+        // Help opens the topic and leaves the message up: the help window
+        // shows above it (it is the modal window then) and takes input at once.
+        QAbstractButton *help = box.addButton(QMessageBox::Help);
+        QObject::disconnect(help, &QAbstractButton::clicked, nullptr, nullptr);
+        QObject::connect(help, &QAbstractButton::clicked, &box,
+                         [context = request.helpContext] { HelpSystem::instance().showTopic(context); });
+    }
+    box.exec();
+    switch (box.standardButton(box.clickedButton())) {
+    case QMessageBox::Ok: return PromptAnswer::Ok;
+    case QMessageBox::Yes: return PromptAnswer::Yes;
+    case QMessageBox::No: return PromptAnswer::No;
+    case QMessageBox::Cancel: return PromptAnswer::Cancel;
+    default:
+        // Closed with Escape or the window's close button.
+        return offers(request.buttons, PromptAnswer::Cancel) ? PromptAnswer::Cancel
+               : request.buttons == PromptButtons::YesNo   ? PromptAnswer::No
+                                                           : PromptAnswer::Ok;
     }
 }
 

@@ -42,10 +42,12 @@ HelpFile HelpFile::parse(const QString &text)
         QString line = lines[n];
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
+        if (line.startsWith(QLatin1Char('#')))
+            continue; // a comment, between topics or inside a body alike
         if (!line.startsWith(QLatin1Char('@'))) {
             if (body)
                 *body += line + QLatin1Char('\n');
-            else if (!line.trimmed().isEmpty() && !line.startsWith(QLatin1Char('#')))
+            else if (!line.trimmed().isEmpty())
                 help.m_errors << QStringLiteral("line %1: text outside a topic").arg(n + 1);
             continue;
         }

@@ -23,7 +23,8 @@ struct HelpTopic
 //!     @keywords main window; menus     its keywords, separated by ';'
 //!     <p>HTML body lines ...</p>
 //!
-//! Lines starting with "#" outside a body are comments.
+//! A line whose first character is "#" is a comment wherever it stands, inside
+//! a body too; a body line that must start with "#" is written "&#35;...".
 class HelpFile
 {
 public:

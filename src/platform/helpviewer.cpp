@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScreen>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QToolBar>
@@ -129,6 +131,13 @@ HelpViewer::HelpViewer(const QString &helpFilePath, QWidget *parent)
     layout->addWidget(toolBar);
     layout->addWidget(splitter);
 
+    // Escape and Ctrl+W close the help, from any of its panes.
+    for (const QKeySequence &key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto *shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
+
     connect(m_browser, &QTextBrowser::sourceChanged, this, [this](const QUrl &url) {
         const int page = pageOf(url);
         m_current = page > 0 && !m_help.hasTopic(page) ? kContentsPage : page;
@@ -156,6 +165,25 @@ bool HelpViewer::isSearchShown() const
 
 void HelpViewer::bringUp()
 {
+    // A modal window blocks every window shown before it, so help asked for
+    // from a dialog would open behind it and take no input. Shown modal
+    // itself, the help is above that dialog and usable at once; the dialog
+    // takes input again when the help closes.
+    const QWidget *modal = QApplication::activeModalWidget();
+    const Qt::WindowModality modality = modal && modal != this ? Qt::ApplicationModal : Qt::NonModal;
+    if (windowModality() != modality && modal != this) {
+        hide(); // modality takes effect when a window is shown
+        setWindowModality(modality);
+    }
+    if (isHidden()) {
+        // The help's size is fixed in device-independent pixels: on a small or
+        // highly scaled screen it is cut down to what the screen shows.
+        if (const QScreen *where = modal ? modal->screen() : QGuiApplication::primaryScreen()) {
+            const QSize room = where->availableGeometry().size() * 9 / 10;
+            if (!room.isEmpty())
+                resize(size().boundedTo(room));
+        }
+    }
     show();
     raise();
     activateWindow();

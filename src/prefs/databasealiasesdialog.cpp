@@ -12,6 +12,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -48,6 +49,18 @@ TdbPwordF::TdbPwordF(SessionContext &session, Registry &registry, QWidget *paren
     m_list->setDragDropMode(QAbstractItemView::InternalMove);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(m_list);
+    m_list->installEventFilter(this);
+    // Every action is in the pop-up menu: an empty list says how to reach it.
+    m_emptyHint = new QLabel(QStringLiteral("Right-click or press Shift+F10 to add an alias"), m_list->viewport());
+    m_emptyHint->setObjectName(QStringLiteral("emptyHint"));
+    m_emptyHint->setAlignment(Qt::AlignCenter);
+    m_emptyHint->setEnabled(false);
+    m_emptyHint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *hintLayout = new QVBoxLayout(m_list->viewport());
+    hintLayout->addWidget(m_emptyHint);
+    // The list is at least as wide as the hint, so the line is read whole.
+    const QMargins margins = hintLayout->contentsMargins();
+    m_list->setMinimumWidth(m_emptyHint->sizeHint().width() + margins.left() + margins.right() + 2 * m_list->frameWidth());
     auto *form = new QFormLayout;
     m_passwordStatus = new QLineEdit(this);
     m_passwordStatus->setReadOnly(true);
@@ -71,16 +84,42 @@ TdbPwordF::TdbPwordF(SessionContext &session, Registry &registry, QWidget *paren
                 if (!m_filling)
                     moveAlias(from, to > from ? to - 1 : to);
             });
-    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        QMenu menu(this);
-        menu.addAction(QStringLiteral("Add"), this, &TdbPwordF::addClick);
-        const bool selected = m_list->currentRow() >= 0;
-        menu.addAction(QStringLiteral("Rename"), this, &TdbPwordF::renameClick)->setEnabled(selected);
-        menu.addAction(QStringLiteral("Delete"), this, &TdbPwordF::deleteClick)->setEnabled(selected);
-        menu.addAction(QStringLiteral("Set/Change Password"), this, &TdbPwordF::passwordClick)->setEnabled(selected);
-        menu.exec(m_list->viewport()->mapToGlobal(at));
-    });
+    connect(m_list, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { popUpMenu(m_list->viewport()->mapToGlobal(at)); });
     fill(0);
+}
+
+bool TdbPwordF::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool menuKey = (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)
+                             || (key->key() == Qt::Key_Menu && key->modifiers() == Qt::NoModifier);
+        if (menuKey) {
+            // The menu opens at the selected alias, else at the top of the list.
+            const QListWidgetItem *item = m_list->currentItem();
+            const QRect at = item ? m_list->visualItemRect(item) : QRect();
+            popUpMenu(m_list->viewport()->mapToGlobal(item ? at.bottomLeft() : QPoint(0, 0)));
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TdbPwordF::popUpMenu(const QPoint &globalPos)
+{
+    if (m_menuShown)
+        return; // the Menu key can bring a context menu request of its own
+    m_menuShown = true;
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("aliasMenu"));
+    menu.addAction(QStringLiteral("Add"), this, &TdbPwordF::addClick);
+    const bool selected = m_list->currentRow() >= 0;
+    menu.addAction(QStringLiteral("Rename"), this, &TdbPwordF::renameClick)->setEnabled(selected);
+    menu.addAction(QStringLiteral("Delete"), this, &TdbPwordF::deleteClick)->setEnabled(selected);
+    menu.addAction(QStringLiteral("Set/Change Password"), this, &TdbPwordF::passwordClick)->setEnabled(selected);
+    menu.exec(globalPos);
+    m_menuShown = false;
 }
 
 void TdbPwordF::fill(int select)
@@ -93,6 +132,7 @@ void TdbPwordF::fill(int select)
         item->setCheckState(m_editor.alias(i).enabled ? Qt::Checked : Qt::Unchecked);
     }
     m_filling = false;
+    m_emptyHint->setVisible(m_editor.count() == 0);
     m_list->setCurrentRow(m_editor.count() == 0 ? -1 : std::clamp(select, 0, m_editor.count() - 1));
     showStatus();
 }

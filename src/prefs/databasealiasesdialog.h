@@ -20,7 +20,8 @@ class SessionContext;
 class TpasswordEntryF;
 
 //! "Database Alias Management": the alias list with check marks, reordered by
-//! dragging, edited from its pop-up menu; OK rewrites the stored list.
+//! dragging, edited from its pop-up menu (right click, Shift+F10 or the Menu
+//! key); OK rewrites the stored list.
 class TdbPwordF : public QDialog
 {
     Q_OBJECT
@@ -44,11 +45,17 @@ public:
     void moveAlias(int from, int to);
 
     QListWidget *list() const { return m_list; }
+    //! The line shown in the list while it has no alias.
+    QLabel *emptyHint() const { return m_emptyHint; }
     QString passwordStatus() const;
     QString statusBar() const;
     const AliasListEditor &editor() const { return m_editor; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void popUpMenu(const QPoint &globalPos);
     void fill(int select);
     void showStatus();
     void refuse(const QString &message);
@@ -59,9 +66,11 @@ private:
     TextEntry m_textEntry;
     PasswordEntry m_passwordEntry;
     QListWidget *m_list;
+    QLabel *m_emptyHint;
     QLineEdit *m_passwordStatus;
     QLabel *m_statusBar;
     bool m_filling = false;
+    bool m_menuShown = false;
 };
 
 } // namespace qv

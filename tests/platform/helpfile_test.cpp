@@ -63,3 +63,24 @@ TEST(HelpFile, AMissingFileStillHasAContentsPageSayingWhy)
     EXPECT_EQ(HelpSystem::helpFileFor(QStringLiteral("/opt/q/bin/quorvel")), QStringLiteral("/opt/q/bin/quorvel.hlp"));
     EXPECT_EQ(HelpSystem::helpFileFor(QStringLiteral("/opt/q/quorvel.exe")), QStringLiteral("/opt/q/quorvel.hlp"));
 }
+
+TEST(HelpFile, CommentLinesAreSkippedWhereverTheyStand)
+{
+    // Two topic files put together: the second one's heading comment comes
+    // right after the last topic of the first.
+    const HelpFile help = HelpFile::parse(QStringLiteral("# Topics of the first file.\n"
+                                                         "@topic 10 First\n"
+                                                         "<p>one</p>\n"
+                                                         "# a note inside the body\n"
+                                                         "<p>two</p>\n"
+                                                         "\n"
+                                                         "# Topics of the second file.\n"
+                                                         "@topic 20 Second\n"
+                                                         "@keywords second\n"
+                                                         "&#35;1 and a # inside a line\n"
+                                                         "# the end of the file\n"));
+    EXPECT_TRUE(help.errors().isEmpty()) << help.errors().join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(help.contexts(), (QList<int>{10, 20}));
+    EXPECT_EQ(help.topic(10)->body, QStringLiteral("<p>one</p>\n<p>two</p>\n\n"));
+    EXPECT_EQ(help.topic(20)->body, QStringLiteral("&#35;1 and a # inside a line\n\n")); // the file's last line end
+}

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScreen>
 #include <QTest>
 #include <QTextBrowser>
 
@@ -89,4 +91,51 @@ TEST_F(HelpViewerTest, F1OpensTheTopicOfTheFocusedWindow)
     ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == edit; }));
     QTest::keyClick(edit, Qt::Key_F1);
     EXPECT_EQ(viewer->currentPage(), 10060);
+}
+
+TEST_F(HelpViewerTest, TheHelpWindowIsNoLargerThanTheScreenShows)
+{
+    viewer->resize(20000, 20000); // as a scaled screen would make 720x540
+    viewer->showTopic(10000);
+    const QSize room = viewer->screen()->availableGeometry().size();
+    EXPECT_LE(viewer->width(), room.width());
+    EXPECT_LE(viewer->height(), room.height());
+}
+
+TEST_F(HelpViewerTest, HelpFromAModalDialogTakesInputAtOnceAndKeysCloseIt)
+{
+    QDialog dialog;
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeModalWidget() == &dialog; }));
+
+    struct Case
+    {
+        const char *name;
+        QKeyCombination key;
+    };
+    for (const Case &c : {Case{"Escape", QKeyCombination(Qt::Key_Escape)},
+                          Case{"Ctrl+W", QKeyCombination(Qt::ControlModifier, Qt::Key_W)}}) {
+        SCOPED_TRACE(c.name);
+        viewer->showTopic(10000); // what F1 or a Help button in the dialog does
+        ASSERT_TRUE(viewer->isVisible());
+        // The help is above the dialog, not blocked by it.
+        EXPECT_EQ(QApplication::activeModalWidget(), viewer.get());
+        ASSERT_TRUE(test::waitUntil([&] { return viewer->isActiveWindow(); }));
+        // A key typed into the help window reaches it (a window blocked by a
+        // modal one drops its keys), and the key closes it.
+        QTest::keyClick(viewer->windowHandle(), c.key.key(), c.key.keyboardModifiers());
+        EXPECT_FALSE(viewer->isVisible());
+        EXPECT_EQ(QApplication::activeModalWidget(), &dialog);
+    }
+    dialog.hide();
+
+    // Without a modal window the help is an ordinary window, and the keys
+    // close it as well.
+    viewer->showTopic(10060);
+    EXPECT_EQ(viewer->windowModality(), Qt::NonModal);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return viewer->isActiveWindow(); }));
+    QTest::keyClick(viewer->windowHandle(), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(viewer->isVisible());
 }

@@ -12,9 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
 
 using namespace qv;
 
@@ -158,6 +163,70 @@ TEST_F(ReportSettingsDialogs, TheAliasWindowEditsAndRewritesTheList)
     EXPECT_EQ(again.list()->count(), 0);
     again.okClick();
     EXPECT_FALSE(registry.keyExists(aliases));
+}
+
+TEST_F(ReportSettingsDialogs, TheAliasMenuOpensFromTheKeyboardAndTheEmptyListSaysHow)
+{
+    TdbPwordF window(session, registry);
+    window.setTextEntry([](const QString &, const QString &) { return std::optional<QString>(QStringLiteral("Sales")); });
+    window.show();
+    ASSERT_TRUE(test::waitUntil([&] { return window.isVisible(); }));
+    EXPECT_TRUE(window.emptyHint()->isVisible());
+    EXPECT_EQ(window.emptyHint()->text(), QStringLiteral("Right-click or press Shift+F10 to add an alias"));
+    EXPECT_GE(window.emptyHint()->width(), window.emptyHint()->sizeHint().width()); // the whole line shows
+
+    // Closes the alias menu as soon as it is up, noting what it offered.
+    QStringList offered;
+    QTimer closer;
+    closer.setInterval(0);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu || menu->objectName() != u"aliasMenu")
+            return;
+        for (const QAction *action : menu->actions())
+            offered << action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (off)"));
+        menu->close();
+    });
+    closer.start();
+    const auto menuFor = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        offered.clear();
+        QTest::keyClick(window.list(), key, modifiers);
+        return offered;
+    };
+
+    struct Case
+    {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier, true},
+        {"Menu", Qt::Key_Menu, Qt::NoModifier, true},
+        {"F10 alone", Qt::Key_F10, Qt::NoModifier, false},
+        {"Ctrl+Menu", Qt::Key_Menu, Qt::ControlModifier, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Nothing selected in the empty list: only Add is on.
+        EXPECT_EQ(menuFor(c.key, c.modifiers),
+                  c.opens ? QStringList({"Add", "Rename (off)", "Delete (off)", "Set/Change Password (off)"}) : QStringList());
+    }
+
+    window.addClick();
+    ASSERT_EQ(window.list()->count(), 1);
+    EXPECT_FALSE(window.emptyHint()->isVisible());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(menuFor(c.key, c.modifiers),
+                  c.opens ? QStringList({"Add", "Rename", "Delete", "Set/Change Password"}) : QStringList());
+    }
+
+    prompts.addAnswer(PromptAnswer::Yes);
+    window.deleteClick();
+    EXPECT_EQ(window.list()->count(), 0);
+    EXPECT_TRUE(window.emptyHint()->isVisible());
 }
 
 TEST_F(ReportSettingsDialogs, FiftyAliasesAreTheMost)
