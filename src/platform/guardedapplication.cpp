@@ -1,5 +1,6 @@
 #include "guardedapplication.h"
 
+#include "platform/appstyle.h"
 #include "platform/errorreport.h"
 
 namespace qv {
@@ -7,6 +8,7 @@ namespace qv {
 GuardedApplication::GuardedApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
+    AppStyle::install();
 }
 
 bool GuardedApplication::notify(QObject *receiver, QEvent *event)

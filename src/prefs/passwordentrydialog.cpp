@@ -2,6 +2,7 @@
 
 #include "platform/helpviewer.h"
 #include "platform/promptservice.h"
+#include "platform/textboxes.h"
 #include "settings/aliaslisteditor.h"
 
 #include <QDialogButtonBox>
@@ -23,8 +24,7 @@ TpasswordEntryF::TpasswordEntryF(AliasListEditor &editor, int alias, QWidget *pa
     layout->addWidget(new QLabel(QStringLiteral("Enter password twice"), this));
     for (QLineEdit **edit : {&m_first, &m_second}) {
         *edit = new QLineEdit(this);
-        (*edit)->setEchoMode(QLineEdit::Password);
-        (*edit)->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+        TextBoxes::makePasswordBox(*edit);
         (*edit)->setMaxLength(PasswordScrambler::kMaxBytes);
         layout->addWidget(*edit);
     }

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -21,6 +22,32 @@
 #include <QVBoxLayout>
 
 namespace qv {
+
+namespace {
+
+//! A date box that takes typing where it is clicked: a click selects the day,
+//! month or year under the mouse, so the digits or letters typed next replace
+//! it (a plain date box would insert them beside the old ones and refuse them).
+class DateBox : public QDateEdit
+{
+public:
+    DateBox(const QDate &date, QWidget *parent)
+        : QDateEdit(date, parent)
+    {
+        lineEdit()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // By the release the press has placed the cursor, and currentSection() follows it.
+        if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease && !lineEdit()->hasSelectedText())
+            setSelectedSection(currentSection());
+        return QDateEdit::eventFilter(watched, event);
+    }
+};
+
+} // namespace
 
 TrValuesF::TrValuesF(SessionContext &session, Registry &registry, QWidget *parent)
     : QDialog(parent)
@@ -38,7 +65,7 @@ TrValuesF::TrValuesF(SessionContext &session, Registry &registry, QWidget *paren
     auto *datesLayout = new QFormLayout(dates);
     auto *dateRow = new QHBoxLayout;
     for (int i = 0; i < 4; ++i) {
-        m_dates[size_t(i)] = new QDateEdit(stored.quarterStarts[size_t(i)], dates);
+        m_dates[size_t(i)] = new DateBox(stored.quarterStarts[size_t(i)], dates);
         m_dates[size_t(i)]->setCalendarPopup(true);
         m_dates[size_t(i)]->setMinimumDate(QDate(1899, 12, 30));
         m_dates[size_t(i)]->setDisplayFormat(QStringLiteral("dd MMM yyyy"));

@@ -14,17 +14,92 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace qv {
 
 namespace {
+
 enum Colour { Background = 0, ActiveText = 1, InactiveText = 2 };
-}
+
+//! The "Special Caption" frame: its check box switches the sample's gradient
+//! only, so the colour buttons inside stay usable either way (a plain checkable
+//! group box disables its children when unchecked).
+class CaptionGroupBox : public QGroupBox
+{
+public:
+    CaptionGroupBox(const QString &title, QWidget *parent)
+        : QGroupBox(title, parent)
+    {
+        setCheckable(true);
+        connect(this, &QGroupBox::toggled, this, [this] {
+            for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                child->setEnabled(true);
+        });
+    }
+
+protected:
+    void childEvent(QChildEvent *event) override { QWidget::childEvent(event); } // no disabling of new children
+};
+
+//! The inactive report timeout: a number typed below the minimum is not
+//! silently replaced by the last value; the box says why (through the prompt
+//! service) when it is left or Enter is pressed.
+class TimeoutSpinBox : public QSpinBox
+{
+public:
+    explicit TimeoutSpinBox(QWidget *parent)
+        : QSpinBox(parent)
+    {
+        connect(this, &QAbstractSpinBox::editingFinished, this, [this] {
+            if (m_refused.isEmpty())
+                return;
+            const QString typed = std::exchange(m_refused, QString());
+            m_refusedOnEnter = true;
+            PromptService::instance().warning(
+                QStringLiteral("%1 seconds is too short: the timeout must be at least %2 seconds. It stays at %3.")
+                    .arg(typed)
+                    .arg(minimum())
+                    .arg(value()),
+                QStringLiteral("Set Preferences"));
+        });
+    }
+
+protected:
+    void fixup(QString &input) const override
+    {
+        // Called when the box is left with a text it cannot take; the last value
+        // then comes back, and editingFinished says why.
+        bool ok = false;
+        const QString typed = input.trimmed();
+        if (const int number = typed.toInt(&ok); ok && number < minimum())
+            m_refused = typed;
+        QSpinBox::fixup(input);
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        m_refusedOnEnter = false;
+        QSpinBox::keyPressEvent(event);
+        // A refused Enter stays in the box: it does not also press OK.
+        if (m_refusedOnEnter && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter))
+            event->accept();
+        m_refusedOnEnter = false;
+    }
+
+private:
+    mutable QString m_refused;
+    bool m_refusedOnEnter = false;
+};
+
+} // namespace
 
 TusrPrefsF::TusrPrefsF(SessionContext &session, Registry &registry, QWidget *parent)
     : QDialog(parent)
@@ -44,22 +119,19 @@ TusrPrefsF::TusrPrefsF(SessionContext &session, Registry &registry, QWidget *par
     layout->setContentsMargins(0, 0, 0, 6);
     m_sample = UserCaption::addTo(this, layout, p);
 
-    m_specialCaption = new QGroupBox(QStringLiteral("Special Caption"), this);
+    m_specialCaption = new CaptionGroupBox(QStringLiteral("Special Caption"), this);
     m_specialCaption->setObjectName(QStringLiteral("gradientActive"));
-    m_specialCaption->setCheckable(true);
     m_specialCaption->setChecked(p.gradientActive);
     connect(m_specialCaption, &QGroupBox::toggled, m_sample, &GradientCaption::setGradientActive);
     auto *colours = new QHBoxLayout(m_specialCaption);
     const char *const captions[3] = {"Background", "Active Text", "Inactive Text"};
-    for (int i = 0; i < 3; ++i) {
+    for (int i : {ActiveText, InactiveText, Background}) { // created in the order shown, so Tab follows it
         m_colourButtons[i] = new QPushButton(QString::fromLatin1(captions[i]), m_specialCaption);
         connect(m_colourButtons[i], &QPushButton::clicked, this, [this, i] { pickColour(i); });
+        colours->addWidget(m_colourButtons[i]);
     }
-    colours->addWidget(m_colourButtons[ActiveText]);
-    colours->addWidget(m_colourButtons[InactiveText]);
-    colours->addWidget(m_colourButtons[Background]);
 
-    m_timeout = new QSpinBox(this);
+    m_timeout = new TimeoutSpinBox(this);
     m_timeout->setObjectName(QStringLiteral("inactiveTimeLimit"));
     m_timeout->setRange(15, 999);
     m_timeout->setValue(p.inactiveTimeLimit);

@@ -21,25 +21,31 @@ qint64 leadingNumber(const QString &text)
 const char *const kQuarterDefaults[4] = {"1st Qtr", "2nd Qtr", "3rd Qtr", "4th Qtr"};
 const char *const kHalfDefaults[2] = {"First Half", "Second Half"};
 
+// The quarter starts used when the stored ones cannot be read, and on a fresh
+// installation, where the key does not exist yet.
+const std::array<QDate, 4> kFallbackQuarterStarts = {QDate(1990, 1, 1), QDate(1990, 4, 1), QDate(1990, 7, 1),
+                                                     QDate(1990, 10, 1)};
+
 } // namespace
 
 reportConstantsT loadConstants(const Registry &registry)
 {
     reportConstantsT c;
-    for (QDate &date : c.quarterStarts)
-        date = reportConstantsT::fromDayNumber(0);
     const QString key = SessionContext::constantsKey();
-    if (!registry.keyExists(key))
-        return c;
+    // A fresh installation has no key: every value takes its default below, and
+    // the quarter starts the 1990 quarters, so the window's Ok and the fiscal
+    // labels work from the first start.
+    const bool fresh = !registry.keyExists(key);
+    c.quarterStarts = kFallbackQuarterStarts;
     bool unreadable = false;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 4 && !fresh; ++i) {
         const QString name = QStringLiteral("OwnQuarter%1").arg(i + 1);
         if (registry.valueKind(key, name) == RegistryValueKind::Integer)
             unreadable = true; // a value of another kind cannot be read as text
         c.quarterStarts[size_t(i)] = reportConstantsT::fromDayNumber(leadingNumber(registry.readString(key, name).value_or(QString())));
     }
     if (unreadable)
-        c.quarterStarts = {QDate(1990, 1, 1), QDate(1990, 4, 1), QDate(1990, 7, 1), QDate(1990, 10, 1)};
+        c.quarterStarts = kFallbackQuarterStarts;
     const auto text = [&](const QString &name, const char *fallback) {
         return registry.readString(key, name).value_or(QString::fromLatin1(fallback));
     };

@@ -16,8 +16,9 @@ class Registry;
 //! SessionContext::databasePasswordsKey().
 namespace ReportSettings {
 
-//! Missing key: the initial record (dates 30 December 1899, empty texts). A
-//! quarter date of another kind makes all four the 1990 quarters.
+//! Missing key (a fresh installation): every value's default ("1st Qtr" ...,
+//! "/", format 0) and the 1990 quarters (1 January, 1 April, 1 July,
+//! 1 October). A quarter date of another kind makes all four the 1990 quarters.
 reportConstantsT loadConstants(const Registry &registry);
 //! All sixteen values, as strings.
 bool saveConstants(Registry &registry, const reportConstantsT &constants);

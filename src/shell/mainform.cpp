@@ -4,6 +4,7 @@
 #include "docksites.h"
 #include "errorreport.h"
 #include "passwordchange.h"
+#include "printersetup.h"
 #include "userinfo.h"
 
 #include "engine/crwexception.h"
@@ -29,8 +30,6 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -529,11 +528,9 @@ void TMainForm::aliasMgmntClick()
 
 void TMainForm::printerSetupClick()
 {
-    QPrinter printer;
-    QPrintDialog dialog(&printer, this);
-    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
-    dialog.setWindowTitle(QStringLiteral("Printer Setup"));
-    dialog.exec();
+    TprinterSetupF dialog(PrinterList::installed(), m_printerName, this);
+    if (dialog.exec() == QDialog::Accepted)
+        m_printerName = dialog.printerName();
 }
 
 void TMainForm::changePasswordClick()

@@ -136,6 +136,7 @@ private:
     bool m_firstTickDone = false;
     bool m_terminated = false;
     std::function<void()> m_terminate;
+    QString m_printerName; //!< chosen in Printer Setup; the system's default until then
 };
 
 } // namespace qv

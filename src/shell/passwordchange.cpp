@@ -8,6 +8,7 @@
 #include "platform/gradientcaption.h"
 #include "platform/helpviewer.h"
 #include "platform/promptservice.h"
+#include "platform/textboxes.h"
 #include "store/tablecursor.h"
 
 #include <QFormLayout>
@@ -30,7 +31,7 @@ TPasswordChange::TPasswordChange(TableCursor &userRow, Clock &clock, QWidget *pa
     const auto masked = [this](const char *name) {
         auto *edit = new QLineEdit(this);
         edit->setObjectName(QString::fromLatin1(name));
-        edit->setEchoMode(QLineEdit::Password);
+        TextBoxes::makePasswordBox(edit);
         edit->setMaxLength(PasswordRules::kMaxLength);
         return edit;
     };

@@ -9,6 +9,7 @@
 #include "platform/helpsystem.h"
 #include "platform/helpviewer.h"
 #include "platform/promptservice.h"
+#include "platform/textboxes.h"
 #include "store/datamodules.h"
 #include "store/storeerror.h"
 
@@ -47,8 +48,7 @@ TsplashF::TsplashF(LogonService &logon, QWidget *parent)
     m_name->setObjectName(QStringLiteral("splashName"));
     m_password = new QLineEdit(this);
     m_password->setObjectName(QStringLiteral("splashPassword"));
-    m_password->setEchoMode(QLineEdit::Password);
-    m_password->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // typed characters show as "*"
+    TextBoxes::makePasswordBox(m_password); // typed characters show as "*"
     auto *ok = new QPushButton(QStringLiteral("Ok"), this);
     ok->setDefault(true);
     auto *exit = new QPushButton(QStringLiteral("Exit"), this);

@@ -1,6 +1,7 @@
 #include "userinfo.h"
 
 #include "platform/helpviewer.h"
+#include "platform/textboxes.h"
 #include "prefs/usercaption.h"
 #include "session/sessioncontext.h"
 
@@ -21,7 +22,7 @@ TuserInfoF::TuserInfoF(const SessionContext &session, QWidget *parent)
     const auto box = [&](const QString &label, const QString &value, const char *name) {
         auto *edit = new QLineEdit(value, this);
         edit->setObjectName(QString::fromLatin1(name));
-        edit->setReadOnly(true);
+        TextBoxes::showReadOnly(edit); // shows the start of a long name, the whole of it as the tool tip
         form->addRow(label, edit);
     };
     box(QStringLiteral("Name"), session.userName, "name");

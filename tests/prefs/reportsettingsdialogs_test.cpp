@@ -14,7 +14,9 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -66,7 +68,9 @@ TEST_F(ReportSettingsDialogs, TheConstantsWindowChecksShowsInItsCaptionAndSaves)
     window.quarterStart(1)->setDate(QDate(2000, 10, 1));
     window.quarterStart(2)->setDate(QDate(2001, 1, 1));
     window.quarterStart(3)->setDate(QDate(2001, 4, 1));
-    window.okClick(); // no key yet: the titles start empty, and empty titles are not in order
+    window.halfTitle(0)->clear();
+    window.halfTitle(1)->clear();
+    window.okClick(); // empty titles are not in order
     EXPECT_EQ(window.captionText(), QStringLiteral("Half year titles are not in ascending alphnumeric order"));
     const char *const quarters[] = {"Q1", "Q2", "Q3", "Q4"};
     for (int i = 0; i < 4; ++i)
@@ -84,14 +88,77 @@ TEST_F(ReportSettingsDialogs, TheConstantsWindowChecksShowsInItsCaptionAndSaves)
               (std::array<QDate, 4>{QDate(2023, 7, 1), QDate(2023, 10, 1), QDate(2024, 1, 1), QDate(2024, 4, 1)}));
 }
 
+TEST_F(ReportSettingsDialogs, OnAFreshInstallationTheConstantsWindowStartsUsableAndTakesTypedDates)
+{
+    TrValuesF window(session, registry); // no key yet
+    EXPECT_EQ(window.quarterStart(0)->date(), QDate(1990, 1, 1));
+    EXPECT_EQ(window.quarterStart(3)->date(), QDate(1990, 10, 1));
+    EXPECT_EQ(window.quarterTitle(0)->text(), QStringLiteral("1st Qtr"));
+    EXPECT_EQ(window.halfTitle(1)->text(), QStringLiteral("Second Half"));
+    EXPECT_EQ(window.record().validate(), QString());
+
+    // A click into a date box and typing replaces the part under the mouse.
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QDateEdit *box = window.quarterStart(1); // "01 Apr 1990"
+    auto *text = box->findChild<QLineEdit *>();
+    ASSERT_NE(text, nullptr);
+    const auto xOf = [&](const QString &before) {
+        // The middle of the character that follows the text "before" (after QLineEdit's own margin).
+        return text->contentsRect().left() + 2 + text->fontMetrics().horizontalAdvance(before)
+               + text->fontMetrics().horizontalAdvance(QLatin1Char('0')) / 2;
+    };
+    struct Case
+    {
+        const char *before; // the text left of the click
+        const char *typed;
+        QDate date;
+    };
+    const Case cases[] = {
+        {"0", "15", QDate(1990, 4, 15)},        // the day
+        {"15 A", "May", QDate(1990, 5, 15)},    // the month, by its name
+        {"15 May 19", "1995", QDate(1995, 5, 15)}, // the year
+    };
+    for (const Case &c : cases) {
+        QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(xOf(QString::fromLatin1(c.before)), text->height() / 2));
+        QTest::keyClicks(text, QString::fromLatin1(c.typed));
+        EXPECT_EQ(box->date(), c.date) << c.typed << " " << box->text().toStdString();
+    }
+
+    box->setDate(QDate(1990, 4, 1));
+    window.okClick(); // the defaults pass the window's checks
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+    EXPECT_EQ(ReportSettings::loadConstants(registry).quarterTitles[3], QStringLiteral("4th Qtr"));
+}
+
 TEST_F(ReportSettingsDialogs, WithoutManageReportsTheWindowsOnlyShow)
 {
     session.rights.manageReports = false;
+    const QString longHeader = QStringLiteral("Quarterly sales ") + QString(239, QLatin1Char('x')); // 255 characters
+    registry.writeString(constants, QStringLiteral("Header3Text"), longHeader);
     TrValuesF constantsWindow(session, registry);
     EXPECT_FALSE(constantsWindow.quarterStart(0)->isEnabled());
-    EXPECT_FALSE(constantsWindow.quarterTitle(2)->isEnabled());
+    EXPECT_TRUE(constantsWindow.quarterTitle(2)->isReadOnly());
     ThdrValsF headersWindow(session, registry);
-    EXPECT_FALSE(headersWindow.header(9)->isEnabled());
+    EXPECT_TRUE(headersWindow.header(9)->isReadOnly());
+
+    // A text box only shows its value, greyed, but a long one can still be read:
+    // it starts at its beginning, scrolls, and holds the whole text as its tool tip.
+    headersWindow.show();
+    QLineEdit *box = headersWindow.header(2);
+    QApplication::setActiveWindow(&headersWindow);
+    box->setFocus();
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == box; }));
+    EXPECT_EQ(box->cursorPosition(), 0);
+    EXPECT_EQ(box->palette().color(QPalette::Active, QPalette::Text), box->palette().color(QPalette::Disabled, QPalette::Text));
+    EXPECT_EQ(box->toolTip(), longHeader);
+    QTest::keyClick(box, Qt::Key_End);
+    EXPECT_EQ(box->cursorPosition(), 255);
+    QTest::keyClicks(box, QStringLiteral("more"));
+    QTest::keyClick(box, Qt::Key_Backspace);
+    EXPECT_EQ(box->text(), longHeader);
+    EXPECT_TRUE(headersWindow.header(0)->toolTip().isEmpty()); // an empty text fits
+    EXPECT_FALSE(headersWindow.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->isEnabled());
 }
 
 TEST_F(ReportSettingsDialogs, HeadersAreStoredAndAppliedAtOnce)

@@ -1,6 +1,7 @@
 // The preferences window, and the user's caption look it sets.
 #include "platform/gradientcaption.h"
 #include "platform/registry.h"
+#include "platform/scriptedpromptservice.h"
 #include "prefs/setpreferences.h"
 #include "prefs/usercaption.h"
 #include "settings/userpreferences.h"
@@ -8,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QTest>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -91,4 +94,78 @@ TEST_F(PreferencesTest, ColourDialogsChangeOnlyTheSampleUntilOk)
     window.reject(); // Cancel stores nothing
     EXPECT_FALSE(registry.keyExists(key()));
     EXPECT_EQ(session.preferences.activeText, 0u);
+}
+
+TEST_F(PreferencesTest, SpecialCaptionSwitchesOnlyTheSampleAndTabFollowsTheLayout)
+{
+    session.preferences.gradientActive = false;
+    TusrPrefsF window(session, registry);
+    window.show(); // children polished while the frame is unchecked stay enabled
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(window.colourButton(i)->isEnabled()) << i;
+    window.specialCaption()->setChecked(true);
+    EXPECT_TRUE(window.sample()->isGradientActive());
+    window.specialCaption()->setChecked(false);
+    EXPECT_FALSE(window.sample()->isGradientActive());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(window.colourButton(i)->isEnabled()) << i;
+
+    // Tab goes through the controls in the order they are shown.
+    QApplication::setActiveWindow(&window);
+    window.specialCaption()->setFocus();
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == window.specialCaption(); }));
+    const QList<QWidget *> expected = {window.colourButton(1), window.colourButton(2), window.colourButton(0),
+                                       window.timeout(), window.openCentre(), window.promptUser()};
+    for (QWidget *next : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next) << next->metaObject()->className() << " "
+                                                     << QApplication::focusWidget()->metaObject()->className();
+    }
+}
+
+TEST_F(PreferencesTest, ATimeoutBelowTheMinimumSaysWhyItIsRefused)
+{
+    ScriptedPromptService prompts;
+    PromptService::setInstance(&prompts);
+    session.preferences.inactiveTimeLimit = 40;
+    TusrPrefsF window(session, registry);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    window.timeout()->setFocus();
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == window.timeout(); }));
+
+    // Enter on a number below 15: the last value stays, a warning says why, and
+    // the Enter does not press OK.
+    for (const char *typed : {"10", "7", "14"}) {
+        const qsizetype before = prompts.asked().size();
+        window.timeout()->selectAll();
+        QTest::keyClicks(window.timeout(), QString::fromLatin1(typed));
+        QTest::keyClick(window.timeout(), Qt::Key_Return);
+        EXPECT_EQ(window.timeout()->value(), 40) << typed;
+        ASSERT_EQ(prompts.asked().size(), before + 1) << typed;
+        const PromptRequest &warning = prompts.asked().last();
+        EXPECT_EQ(warning.icon, PromptIcon::Warning);
+        EXPECT_EQ(warning.text, QStringLiteral("%1 seconds is too short: the timeout must be at least 15 seconds. It stays at 40.")
+                                    .arg(QString::fromLatin1(typed)));
+        EXPECT_TRUE(window.isVisible()) << typed;
+    }
+
+    // Leaving the box by Tab says the same.
+    window.timeout()->selectAll();
+    QTest::keyClicks(window.timeout(), QStringLiteral("3"));
+    QTest::keyClick(window.timeout(), Qt::Key_Tab);
+    EXPECT_EQ(window.timeout()->value(), 40);
+    EXPECT_TRUE(prompts.asked().last().text.startsWith(QStringLiteral("3 seconds")));
+
+    // 15 is taken, and Enter then presses OK as in any box of the window.
+    const qsizetype before = prompts.asked().size();
+    window.timeout()->setFocus();
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == window.timeout(); }));
+    window.timeout()->selectAll();
+    QTest::keyClicks(window.timeout(), QStringLiteral("15"));
+    QTest::keyClick(window.timeout(), Qt::Key_Return);
+    EXPECT_EQ(prompts.asked().size(), before);
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+    EXPECT_EQ(registry.readInteger(key(), QStringLiteral("InactiveTimeLimit")), 15);
+    PromptService::setInstance(nullptr);
 }

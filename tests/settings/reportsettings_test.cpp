@@ -27,9 +27,17 @@ protected:
 
 TEST_F(ReportSettingsStore, ConstantsLoadWithTheirDefaultsAndThe1990Fallback)
 {
+    // No key (a fresh installation): the per-value defaults and the 1990 quarters,
+    // which pass the window's own checks.
     reportConstantsT c = ReportSettings::loadConstants(registry);
-    EXPECT_EQ(c.quarterStarts[0], QDate(1899, 12, 30)); // no key: nothing read
-    EXPECT_TRUE(c.quarterTitles[0].isEmpty());
+    EXPECT_EQ(c.quarterStarts, (std::array<QDate, 4>{QDate(1990, 1, 1), QDate(1990, 4, 1), QDate(1990, 7, 1), QDate(1990, 10, 1)}));
+    EXPECT_EQ(c.quarterTitles, (std::array<QString, 4>{QStringLiteral("1st Qtr"), QStringLiteral("2nd Qtr"), QStringLiteral("3rd Qtr"), QStringLiteral("4th Qtr")}));
+    EXPECT_EQ(c.halfTitles, (std::array<QString, 2>{QStringLiteral("First Half"), QStringLiteral("Second Half")}));
+    EXPECT_EQ(c.splitYearSeparator, QStringLiteral("/"));
+    EXPECT_EQ(c.fullYearFormat, 0);
+    EXPECT_EQ(c.splitYearFormat, 0);
+    EXPECT_EQ(c.validate(), QString());
+    EXPECT_FALSE(registry.keyExists(constants)); // reading creates nothing
 
     registry.writeString(constants, QStringLiteral("OwnQuarter1"), QStringLiteral("36708 and more"));
     c = ReportSettings::loadConstants(registry);

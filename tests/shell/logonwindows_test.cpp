@@ -1,8 +1,12 @@
 // The logon, excess-session and password windows, driven offscreen.
 #include "platform/clock.h"
 #include "platform/scriptedpromptservice.h"
+#include "platform/textboxes.h"
+#include "prefs/passwordentrydialog.h"
+#include "settings/aliaslisteditor.h"
 #include "session/sessioncontext.h"
 #include "shell/passwordchange.h"
+#include "shell/printersetup.h"
 #include "shell/splash.h"
 #include "shell/userinfo.h"
 #include "store/datamodules.h"
@@ -12,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QStyle>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -149,4 +156,83 @@ TEST_F(LogonWindowsTest, WhoAmIShowsTheDaysLeftOfTheLogon)
     EXPECT_EQ(info.findChild<QLineEdit *>(QStringLiteral("password"))->text(), QStringLiteral("Expires in 49 days"));
     EXPECT_EQ(info.findChild<QLineEdit *>(QStringLiteral("fullName"))->text(), QStringLiteral("Ann Example"));
     EXPECT_TRUE(info.findChild<QLineEdit *>(QStringLiteral("name"))->isReadOnly());
+
+    // A long full name shows its start, and the whole of it as the tool tip.
+    session.fullName = QStringLiteral("Annabel ") + QString(92, QLatin1Char('y'));
+    TuserInfoF longName(session);
+    longName.show();
+    auto *fullName = longName.findChild<QLineEdit *>(QStringLiteral("fullName"));
+    EXPECT_TRUE(fullName->isReadOnly());
+    EXPECT_EQ(fullName->cursorPosition(), 0);
+    EXPECT_EQ(fullName->toolTip(), session.fullName);
+}
+
+TEST_F(LogonWindowsTest, EveryPasswordBoxMasksWithAStar)
+{
+    LogonService logon(data, session, clock);
+    ASSERT_TRUE(users.locate(QStringLiteral("User Name"), QStringLiteral("ann")));
+    dbPwrdFolderT folder;
+    folder.aliases.append({QStringLiteral("Sales"), QString(), true, dbPasswordT::NotSet});
+    AliasListEditor editor(folder);
+
+    struct Window
+    {
+        const char *name;
+        std::function<std::unique_ptr<QDialog>()> open;
+        int passwordBoxes;
+    };
+    const Window windows[] = {
+        {"logon", [&] { return std::make_unique<TsplashF>(logon); }, 1},
+        {"password change", [&] { return std::make_unique<TPasswordChange>(users, clock); }, 3},
+        {"alias password entry", [&] { return std::make_unique<TpasswordEntryF>(editor, 0); }, 2},
+    };
+    for (const Window &w : windows) {
+        const std::unique_ptr<QDialog> dialog = w.open();
+        dialog->show();
+        int masked = 0;
+        for (QLineEdit *edit : dialog->findChildren<QLineEdit *>()) {
+            if (edit->echoMode() == QLineEdit::Normal)
+                continue;
+            ++masked;
+            EXPECT_EQ(edit->echoMode(), QLineEdit::Password) << w.name;
+            edit->setText(QStringLiteral("s3cret"));
+            EXPECT_EQ(edit->displayText(), QStringLiteral("******")) << w.name;
+            EXPECT_EQ(edit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, edit),
+                      int(TextBoxes::passwordCharacter().unicode()))
+                << w.name;
+        }
+        EXPECT_EQ(masked, w.passwordBoxes) << w.name;
+    }
+}
+
+TEST_F(LogonWindowsTest, PrinterSetupSaysWhenNoPrinterIsSetUp)
+{
+    TprinterSetupF none(PrinterList{}, QString());
+    EXPECT_EQ(none.windowTitle(), QStringLiteral("Printer Setup"));
+    EXPECT_EQ(none.statusText(), QStringLiteral("No printer is set up."));
+    EXPECT_FALSE(none.printers()->isEnabled());
+    EXPECT_FALSE(none.buttons()->button(QDialogButtonBox::Ok)->isEnabled());
+    EXPECT_TRUE(none.buttons()->button(QDialogButtonBox::Cancel)->isEnabled());
+    EXPECT_TRUE(none.printerName().isEmpty());
+
+    // With printers, the current one (else the system's default) is chosen.
+    const PrinterList two{{QStringLiteral("Office"), QStringLiteral("Labels")}, QStringLiteral("Labels")};
+    struct Case
+    {
+        const char *current;
+        const char *chosen;
+    };
+    for (const Case c : {Case{"", "Labels"}, Case{"Office", "Office"}, Case{"Gone", "Labels"}}) {
+        TprinterSetupF setup(two, QString::fromLatin1(c.current));
+        EXPECT_TRUE(setup.statusText().isEmpty()) << c.current;
+        EXPECT_TRUE(setup.buttons()->button(QDialogButtonBox::Ok)->isEnabled()) << c.current;
+        EXPECT_EQ(setup.printerName(), QString::fromLatin1(c.chosen)) << c.current;
+    }
+
+    // No button says "Print": the window sets up, it does not print.
+    TprinterSetupF setup(two, QString());
+    for (const TprinterSetupF *window : {&none, &setup}) {
+        for (QAbstractButton *button : window->findChildren<QAbstractButton *>())
+            EXPECT_FALSE(button->text().remove(QLatin1Char('&')).startsWith(QStringLiteral("Print"))) << button->text().toStdString();
+    }
 }

@@ -1,6 +1,7 @@
 // qv_screenshots DIR: pictures of the main window and its User Details menu,
 // for a user with every right and for one with none, saved into DIR. A tool
 // for looking at the windows, not a test: see docs/testing.md.
+#include "platform/appstyle.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
 #include "session/sessioncontext.h"
@@ -55,6 +56,7 @@ int main(int argc, char *argv[])
     QTemporaryDir scratch;
     qputenv("QUORVEL_HOME", QFile::encodeName(scratch.path())); // nothing reaches the real settings
     QApplication app(argc, argv);
+    AppStyle::install(); // the look the program has
     const QStringList args = QApplication::arguments();
     if (args.size() != 2 || !scratch.isValid()) {
         std::fprintf(stderr, "usage: qv_screenshots DIR\n");
