@@ -4,7 +4,11 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace qv {
 
@@ -14,6 +18,17 @@ const QString kTop = QStringLiteral("Top");
 const QString kWidth = QStringLiteral("Width");
 const QString kHeight = QStringLiteral("Height");
 const QString kState = QStringLiteral("State");
+// The window manager's frame once the window has been shown; before that, a
+// title bar and border as the style draws them, so the frame is not placed off
+// the screen's top edge.
+QMargins frameOf(const QWidget &window)
+{
+    if (const QWindow *handle = window.windowHandle(); handle && handle->isVisible())
+        return handle->frameMargins();
+    const int border = window.style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &window);
+    const int title = window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
+    return QMargins(border, title, border, border);
+}
 } // namespace
 
 FormPlacement::FormPlacement(Registry &registry, QString section, QString baseKey)
@@ -56,7 +71,7 @@ bool FormPlacement::restore(QWidget &window) const
         screens << screen->availableGeometry();
     const QSize minimum = window.minimumSize();
     QRect stored(*left, *top, std::max(*width, minimum.width()), std::max(*height, minimum.height()));
-    window.setGeometry(placeOnScreen(stored, screens));
+    window.setGeometry(placeOnScreen(stored, screens, frameOf(window)));
     const qint32 state = m_registry.readInteger(key, kState).value_or(0);
     if (state == 2)
         window.setWindowState(window.windowState() | Qt::WindowMaximized);
@@ -64,22 +79,31 @@ bool FormPlacement::restore(QWidget &window) const
     return true;
 }
 
-QRect FormPlacement::placeOnScreen(const QRect &stored, const QList<QRect> &screens)
+QRect FormPlacement::placeOnScreen(const QRect &stored, const QList<QRect> &screens, const QMargins &frame)
 {
     if (screens.isEmpty())
         return stored;
-    const QRect grip(stored.topLeft(), QSize(std::min(40, stored.width()), std::min(40, stored.height())));
+    const QRect outer = stored.marginsAdded(frame);
+    const auto overlap = [&](const QRect &screen) {
+        const QRect common = screen.intersected(outer);
+        return common.isEmpty() ? 0LL : qint64(common.width()) * common.height();
+    };
+    const auto distance = [&](const QRect &screen) {
+        const qint64 dx = std::max({0, screen.left() - outer.right(), outer.left() - screen.right()});
+        const qint64 dy = std::max({0, screen.top() - outer.bottom(), outer.top() - screen.bottom()});
+        return dx * dx + dy * dy;
+    };
+    const QRect *target = &screens.first();
     for (const QRect &screen : screens) {
-        if (screen.contains(grip))
-            return stored;
+        const qint64 best = overlap(*target);
+        const qint64 here = overlap(screen);
+        if (here > best || (here == best && best == 0 && distance(screen) < distance(*target)))
+            target = &screen;
     }
-    const QRect &screen = screens.first();
-    QRect placed(screen.topLeft(), stored.size().boundedTo(screen.size()));
-    // Keep the stored position on whichever axis already fits.
-    if (stored.x() >= screen.left() && stored.x() + placed.width() <= screen.right() + 1)
-        placed.moveLeft(stored.x());
-    if (stored.y() >= screen.top() && stored.y() + placed.height() <= screen.bottom() + 1)
-        placed.moveTop(stored.y());
+    const QRect area = target->marginsRemoved(frame);
+    QRect placed(stored.topLeft(), stored.size().boundedTo(area.size()));
+    placed.moveLeft(std::clamp(placed.left(), area.left(), area.right() + 1 - placed.width()));
+    placed.moveTop(std::clamp(placed.top(), area.top(), area.bottom() + 1 - placed.height()));
     return placed;
 }
 

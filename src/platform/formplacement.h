@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMargins>
 #include <QRect>
 #include <QString>
 
@@ -34,8 +35,10 @@ public:
     //! Stores Left, Top, Width, Height (the normal geometry) and State
     //! (0 normal, 1 minimized, 2 maximized). False when not active or not written.
     bool save(const QWidget &window);
-    //! Restores what save() stored; false when nothing is stored. A placement
-    //! that would be off every screen is moved back onto the screen.
+    //! Restores what save() stored; false when nothing is stored. The window
+    //! opens wholly on the available area of the screen it lands on (moved, and
+    //! shrunk when it is larger), whatever screens or scale the placement was
+    //! stored under.
     bool restore(QWidget &window) const;
 
     bool writeInteger(const QString &name, qint32 value);
@@ -43,10 +46,12 @@ public:
     bool writeString(const QString &name, const QString &value);
     std::optional<QString> readString(const QString &name) const;
 
-    //! Where a stored rectangle goes given the screens' available areas: kept when
-    //! enough of it (its top-left 40 x 40 pixels) is on a screen, else moved onto
-    //! the first screen and shrunk to fit it.
-    static QRect placeOnScreen(const QRect &stored, const QList<QRect> &screens);
+    //! Where a stored rectangle goes given the screens' available areas: onto the
+    //! screen it overlaps most (the one nearest to it when it overlaps none),
+    //! shrunk to that screen's size where it is larger and moved the least
+    //! distance that puts it wholly on it. \a frame is the window manager's
+    //! frame around the rectangle, which must fit on the screen too.
+    static QRect placeOnScreen(const QRect &stored, const QList<QRect> &screens, const QMargins &frame = {});
 
 private:
     Registry &m_registry;

@@ -4,6 +4,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace qv {
 
 GradientCaption::GradientCaption(const QString &text, QWidget *parent)
@@ -17,9 +19,27 @@ GradientCaption::GradientCaption(const QString &text, QWidget *parent)
     setFont(bold);
 }
 
+namespace {
+constexpr int kTextMargin = 6;   // left and right of the text
+constexpr int kLineSpacing = 8; // above and below it, together
+} // namespace
+
 void GradientCaption::setText(const QString &text)
 {
     m_text = text;
+    if (m_wordWrap)
+        updateGeometry();
+    update();
+}
+
+void GradientCaption::setWordWrap(bool on)
+{
+    m_wordWrap = on;
+    // A wrapping caption may be given the height of more lines than one.
+    QSizePolicy policy(QSizePolicy::Expanding, on ? QSizePolicy::Minimum : QSizePolicy::Fixed);
+    policy.setHeightForWidth(on);
+    setSizePolicy(policy);
+    updateGeometry();
     update();
 }
 
@@ -59,7 +79,16 @@ quint32 GradientCaption::toValue(const QColor &colour)
 
 QSize GradientCaption::sizeHint() const
 {
-    return QSize(120, fontMetrics().height() + 8);
+    return QSize(120, fontMetrics().height() + kLineSpacing);
+}
+
+int GradientCaption::heightForWidth(int width) const
+{
+    if (!m_wordWrap)
+        return sizeHint().height();
+    const QRect text(0, 0, std::max(1, width - 2 * kTextMargin), QWIDGETSIZE_MAX);
+    const int lines = fontMetrics().boundingRect(text, Qt::TextWordWrap, m_text).height();
+    return std::max(lines, fontMetrics().height()) + kLineSpacing;
 }
 
 void GradientCaption::showEvent(QShowEvent *event)
@@ -91,7 +120,8 @@ void GradientCaption::paintEvent(QPaintEvent *)
     }
     const bool active = window() && window()->isActiveWindow();
     painter.setPen(active ? m_activeText : m_inactiveText);
-    painter.drawText(rect().adjusted(6, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, m_text);
+    const int wrap = m_wordWrap ? Qt::TextWordWrap : 0;
+    painter.drawText(rect().adjusted(kTextMargin, 0, -kTextMargin, 0), Qt::AlignVCenter | Qt::AlignLeft | wrap, m_text);
 }
 
 } // namespace qv

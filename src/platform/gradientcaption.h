@@ -17,6 +17,10 @@ public:
 
     void setText(const QString &text);
     QString text() const { return m_text; }
+    //! A wrapping caption takes as many lines as its text needs at its width
+    //! (a caption that carries messages); otherwise it is one line.
+    void setWordWrap(bool on);
+    bool wordWrap() const { return m_wordWrap; }
     void setGradientActive(bool on);
     bool isGradientActive() const { return m_gradient; }
     void setStartColour(const QColor &colour);
@@ -31,6 +35,8 @@ public:
     static quint32 toValue(const QColor &colour);
 
     QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return m_wordWrap; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -39,6 +45,7 @@ protected:
 
 private:
     QString m_text;
+    bool m_wordWrap = false;
     bool m_gradient = true;
     QColor m_start = Qt::white;
     QColor m_activeText = Qt::black;

@@ -10,6 +10,7 @@ namespace qv {
 namespace {
 
 constexpr int kDockedMinimum = 24;
+constexpr int kCollapsedSize = 1;
 
 const char *const kSizeNames[DockLayout::kSites] = {"lhsDockPanel.Width", "rhsDockPanel.Width", "botDockPanel.Height"};
 const char *const kTagNames[DockLayout::kSites] = {"lhsDockPanel.Tag", "rhsDockPanel.Tag", "botDockPanel.Tag"};
@@ -144,11 +145,11 @@ void DockSites::collapse(int site)
     if (s.docked.size() >= 2)
         return;
     if (isSide(site))
-        s.panel->setMinimumWidth(1);
+        s.panel->setMinimumWidth(kCollapsedSize);
     else
-        s.panel->setMinimumHeight(1);
+        s.panel->setMinimumHeight(kCollapsedSize);
     handleOf(s.splitter, s.handleIndex)->setCollapsed(true);
-    setSize(site, 1);
+    setSize(site, kCollapsedSize);
 }
 
 void DockSites::expand(int site)
@@ -248,6 +249,11 @@ void DockSites::undockAll()
         s.docked.clear();
         collapse(site);
     }
+}
+
+QSize DockSites::collapsedAround(const QSize &centre)
+{
+    return centre + QSize(2 * kCollapsedSize, kCollapsedSize);
 }
 
 int DockSites::siteOf(const QWidget *window) const

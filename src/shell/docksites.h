@@ -68,6 +68,10 @@ public:
     //! Whether \a widget is a docked window or inside one.
     bool isDocked(const QWidget *widget) const;
 
+    //! The sites' area around a centre of \a centre with every site collapsed
+    //! (as undockAll() leaves them): one pixel for each site, no handles.
+    static QSize collapsedAround(const QSize &centre);
+
     //! Reads the stored words and sizes ("lhsDockPanel.Tag", ".Width" ...); a
     //! stored size above 1 opens its site at that size.
     void load(const FormPlacement &placement);

@@ -28,9 +28,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -121,6 +123,10 @@ void TMainForm::buildMenus()
     speedBar->setFloatable(false);
     speedBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     speedBar->setIconSize(QSize(16, 16)); // 24-pixel buttons keep the window small
+    // The bar cannot be hidden: no context menu on it, no action that toggles it.
+    speedBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    speedBar->toggleViewAction()->setEnabled(false);
+    speedBar->toggleViewAction()->setVisible(false);
     addToolBar(Qt::TopToolBarArea, speedBar);
 
     const auto makeButton = [&](const QString &name, QStyle::StandardPixmap icon, const QString &hint, int helpContext) {
@@ -136,6 +142,20 @@ void TMainForm::buildMenus()
         button->setAutoRaise(true);
         button->setMenu(menu);
         button->setPopupMode(QToolButton::InstantPopup);
+        // The button is drawn pressed only while its menu is open, however the
+        // menu closes (an item chosen, Escape, a click elsewhere). The menu held
+        // the mouse, so the button saw no leave and would keep its raised frame.
+        connect(menu, &QMenu::aboutToHide, button, [button] {
+            QTimer::singleShot(0, button, [button] {
+                button->setDown(false);
+                if (button->underMouse() && !button->rect().contains(button->mapFromGlobal(QCursor::pos()))) {
+                    button->setAttribute(Qt::WA_UnderMouse, false);
+                    QEvent leave(QEvent::Leave);
+                    QCoreApplication::sendEvent(button, &leave);
+                }
+                button->update();
+            });
+        });
         QAction *placed = speedBar->addWidget(button);
         return std::make_pair(menu, placed);
     };
@@ -412,8 +432,11 @@ bool TMainForm::FormCloseQuery()
     const int barHeight = height() - centralWidget()->height();
     hide();
     m_sites->undockAll();
-    // The stored layout never includes the docked windows' space.
-    resize(runList.width() + 4, runList.height() + 2 + barHeight);
+    // The stored layout never includes the docked windows' space: the client
+    // area becomes what the run list and its collapsed sites took, so a window
+    // closed and opened again has the same size.
+    const QSize client = m_sites->collapsedAround(runList);
+    resize(client.width(), client.height() + barHeight);
     m_placement->save(*this);
     if (m_placement->isActive())
         m_sites->save(*m_placement);

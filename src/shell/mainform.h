@@ -78,6 +78,10 @@ public:
     GradientCaption *caption() const { return m_caption; }
     FormPlacement &mainFormStorage() { return *m_placement; }
 
+    //! The button bar is part of the window, not something a user can hide:
+    //! no menu of bars and docks on a right click.
+    QMenu *createPopupMenu() override { return nullptr; }
+
     // Menu handlers.
     void reportView7Click();
     void viewUsersClk();

@@ -41,6 +41,7 @@ TsplashF::TsplashF(LogonService &logon, QWidget *parent)
     HelpViewer::setHelpContext(this, 81600);
     m_caption = new GradientCaption(kLogonCaption, this); // its caption line, with the design's look
     m_caption->setObjectName(QStringLiteral("captionLine"));
+    m_caption->setWordWrap(true); // refusals are longer than the window is wide
     auto *picture = new QLabel(this);
     picture->setPixmap(style()->standardIcon(QStyle::SP_FileDialogContentsView).pixmap(48, 48));
     auto *product = new QLabel(QStringLiteral("<b>Quorvel Reports</b>"), this);
@@ -106,13 +107,22 @@ void TsplashF::splashOkClick()
     case LogonService::Outcome::LoggedOn: accept(); return;
     case LogonService::Outcome::Cancelled: reject(); return;
     case LogonService::Outcome::Refused:
-        m_caption->setText(result.caption);
-        setWindowTitle(result.caption);
+        showRefusal(result.caption);
         m_password->clear();
         m_password->setFocus();
         QTimer::singleShot(0, this, &TsplashF::fillFromScript);
         return;
     }
+}
+
+void TsplashF::showRefusal(const QString &text)
+{
+    m_caption->setText(text);
+    setWindowTitle(text);
+    layout()->activate();
+    const int needed = layout()->totalHeightForWidth(width());
+    if (needed > height())
+        resize(width(), needed);
 }
 
 // --- TkillSessionF ---

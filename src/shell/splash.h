@@ -32,6 +32,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    //! Shows a refusal in the caption line, whole: the line wraps and the
+    //! window grows to hold it.
+    void showRefusal(const QString &text);
     //! A prompt script may type the name and password (a test aid).
     void fillFromScript();
 

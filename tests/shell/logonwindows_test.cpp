@@ -1,5 +1,6 @@
 // The logon, excess-session and password windows, driven offscreen.
 #include "platform/clock.h"
+#include "platform/gradientcaption.h"
 #include "platform/scriptedpromptservice.h"
 #include "platform/textboxes.h"
 #include "prefs/passwordentrydialog.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -93,6 +95,41 @@ TEST_F(LogonWindowsTest, TheLogonWindowShowsRefusalsInItsCaptionLine)
     splash.splashOkClick();
     EXPECT_EQ(splash.result(), QDialog::Accepted);
     EXPECT_EQ(session.userName, QStringLiteral("ann"));
+}
+
+TEST_F(LogonWindowsTest, EveryRefusalShowsWholeInTheCaptionLine)
+{
+    addLiveSession(); // the limit of the group is 1
+    LogonService logon(data, session, clock);
+    TsplashF splash(logon);
+    splash.show();
+    QApplication::processEvents();
+    auto *caption = splash.findChild<GradientCaption *>(QStringLiteral("captionLine"));
+    ASSERT_NE(caption, nullptr);
+    struct Case { const char *password; const char *refusal; };
+    const Case cases[] = {
+        {"secret1", "Sorry, you are only allowed 1 active session"},
+        {"nope", "Please check the Name and Password"},
+        {"nope", "Last try. Check your Name and Password"},
+    };
+    bool wrapped = false;
+    for (const Case &c : cases) {
+        splash.splashName()->setText(QStringLiteral("ann"));
+        splash.splashPassword()->setText(QString::fromLatin1(c.password));
+        splash.splashOkClick();
+        QApplication::processEvents();
+        const QString refusal = QString::fromLatin1(c.refusal);
+        ASSERT_EQ(splash.captionLine(), refusal);
+        ASSERT_TRUE(splash.isVisible()) << c.refusal;
+        // The text, wrapped at the caption's width inside its margins, fits its height, and the caption is inside the window.
+        const QFontMetrics metrics(caption->font());
+        const QRect text = metrics.boundingRect(QRect(0, 0, caption->width() - 12, 10000), Qt::TextWordWrap, refusal);
+        EXPECT_LE(text.width(), caption->width() - 12) << c.refusal;
+        EXPECT_LE(text.height() + 8, caption->height()) << c.refusal;
+        EXPECT_TRUE(splash.rect().contains(caption->geometry())) << c.refusal;
+        wrapped |= text.height() > metrics.height();
+    }
+    EXPECT_TRUE(wrapped) << "the window is narrower than the longest refusal: it takes more than one line";
 }
 
 TEST_F(LogonWindowsTest, TheExcessSessionWindowEndsASessionWithCtrlDelAfterConfirmation)

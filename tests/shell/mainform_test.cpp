@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/clocktimer.h"
 #include "platform/formplacement.h"
+#include "platform/gradientcaption.h"
 #include "platform/helpsystem.h"
 #include "platform/helpviewer.h"
 #include "platform/registry.h"
@@ -19,11 +20,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDir>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -489,4 +492,58 @@ TEST_F(MainFormTest, MaintenanceCanHoldTheHeartbeat)
     EXPECT_TRUE(f.sessionTimer()->isActive());
     EXPECT_EQ(f.sessionTimer()->interval(), 30000);
     EXPECT_TRUE(data.SessTimerTbl.isOpen());
+}
+
+TEST_F(MainFormTest, TheButtonBarCannotBeHidden)
+{
+    TMainForm &f = startForm();
+    auto *bar = f.findChild<QToolBar *>(QStringLiteral("SpeedBar1"));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->isVisible());
+    // No menu of bars: neither the window's own nor one on the bar.
+    EXPECT_EQ(f.createPopupMenu(), nullptr);
+    EXPECT_EQ(bar->contextMenuPolicy(), Qt::PreventContextMenu);
+    EXPECT_FALSE(bar->toggleViewAction()->isVisible());
+    EXPECT_FALSE(bar->toggleViewAction()->isEnabled());
+
+    // A right click (or the Menu key) on the bar's edge, on a button and on the window's caption opens nothing.
+    const QPoint edge(bar->width() - 2, bar->height() / 2);
+    QToolButton *button = f.speedButton(QStringLiteral("rptSpeedBtn"));
+    const std::pair<QWidget *, QPoint> targets[] = {
+        {bar, edge}, {button, QPoint(2, 2)}, {&f, bar->geometry().center()}, {f.caption(), QPoint(4, 4)}};
+    for (const auto &[widget, at] : targets) {
+        for (const auto reason : {QContextMenuEvent::Mouse, QContextMenuEvent::Keyboard}) {
+            QContextMenuEvent event(reason, at, widget->mapToGlobal(at));
+            QApplication::sendEvent(widget, &event);
+            QApplication::processEvents();
+            EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << widget->objectName().toStdString();
+            if (QWidget *popup = QApplication::activePopupWidget())
+                popup->close();
+        }
+    }
+    // The action that would hide it does nothing.
+    bar->toggleViewAction()->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_TRUE(button->isVisible());
+}
+
+TEST_F(MainFormTest, AWindowClosedAndOpenedAgainKeepsItsSize)
+{
+    QSize first;
+    for (int cycle = 0; cycle < 4; ++cycle) {
+        TMainForm &f = startForm();
+        QApplication::processEvents();
+        if (cycle == 0) {
+            f.setGeometry(40, 50, 420, 300);
+            QApplication::processEvents();
+            first = f.size();
+        }
+        EXPECT_EQ(f.size(), first) << "cycle " << cycle;
+        EXPECT_EQ(f.geometry().topLeft(), QPoint(40, 50)) << "cycle " << cycle;
+        f.close();
+        EXPECT_EQ(registry.readInteger(mainKey(), QStringLiteral("Width")), first.width()) << "cycle " << cycle;
+        EXPECT_EQ(registry.readInteger(mainKey(), QStringLiteral("Height")), first.height()) << "cycle " << cycle;
+        form.reset();
+    }
 }
