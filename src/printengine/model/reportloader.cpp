@@ -134,7 +134,25 @@ private:
 
     QString m_fileName;
     ReportDefinition m_def;
+    // Names to indexes, filled once the tables and formulas are read, so a
+    // reference costs one lookup however many tables, fields and formulas
+    // the report has (keys as nameKey: the rule of ReportDefinition's lookups).
+    QHash<QString, int> m_tableIndex;
+    QList<QHash<QString, int>> m_fieldIndex; //!< per table
+    QHash<QString, int> m_formulaIndex;
 };
+
+//! Index of each name in \a list by its nameKey; the first of equal names wins.
+template<typename List>
+QHash<QString, int> indexNames(const List &list)
+{
+    QHash<QString, int> index;
+    index.reserve(list.size());
+    for (int i = 0; i < list.size(); ++i)
+        if (const QString key = nameKey(list.at(i).name); !index.contains(key))
+            index.insert(key, i);
+    return index;
+}
 
 void Reader::expectMap(const YamlNode &node, const QString &where)
 {
@@ -437,6 +455,9 @@ void Reader::readTables(const YamlNode &node)
             fail(t, QStringLiteral("%1: expected at least one field").arg(where));
         m_def.tables << table;
     }
+    m_tableIndex = indexNames(m_def.tables);
+    for (const ReportTable &table : std::as_const(m_def.tables))
+        m_fieldIndex << indexNames(table.fields);
 }
 
 void Reader::readFormulas(const YamlNode &node)
@@ -454,11 +475,12 @@ void Reader::readFormulas(const YamlNode &node)
         formula.text = t.IsNull() ? QString() : toCrLf(text(t, where + QStringLiteral(" text")), TrailingLineEnds::Drop);
         m_def.formulas << formula;
     }
+    m_formulaIndex = indexNames(m_def.formulas);
 }
 
 int Reader::tableRef(const YamlNode &node, const QString &table, const QString &where)
 {
-    const int i = m_def.tableIndex(table);
+    const int i = m_tableIndex.value(nameKey(table), -1);
     if (i < 0)
         fail(node, QStringLiteral("%1: unknown table %2; expected one of the report's tables").arg(where, quoted(table)));
     return i;
@@ -471,14 +493,14 @@ void Reader::fieldRef(const YamlNode &node, const QString &ref, const QString &w
         fail(node, QStringLiteral("%1: expected a field as Table.Field, found %2").arg(where, quoted(ref)));
     *table = ref.left(dot);
     *field = ref.mid(dot + 1);
-    const ReportTable &t = m_def.tables.at(tableRef(node, *table, where));
-    if (t.fieldIndex(*field) < 0)
+    const int t = tableRef(node, *table, where);
+    if (!m_fieldIndex.at(t).contains(nameKey(*field)))
         fail(node, QStringLiteral("%1: table %2 has no field %3").arg(where, quoted(*table), quoted(*field)));
 }
 
 void Reader::formulaRef(const YamlNode &node, const QString &name, const QString &where)
 {
-    if (m_def.formulaIndex(name) < 0)
+    if (!m_formulaIndex.contains(nameKey(name)))
         fail(node, QStringLiteral("%1: unknown formula %2; expected one of the report's formulas").arg(where, quoted(name)));
 }
 

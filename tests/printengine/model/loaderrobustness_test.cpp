@@ -203,3 +203,49 @@ TEST(LoaderRobustness, GraphOptionsTakeTheirListedValues)
     EXPECT_FALSE(pieSize.holds(-1));
     EXPECT_FALSE(limits::graphOptions[11].limit.holdsForRun(0));
 }
+
+TEST(LoaderRobustness, LargeGeneratedReportsLoadWhole)
+{
+    // Many tables linked in a chain, one wide table sorted on all its fields,
+    // and many objects naming formulas: every reference is resolved (in any
+    // case of letters) and kept in order.
+    constexpr int n = 5000;
+    QByteArray y = "format: 1\ntables:\n";
+    for (int i = 0; i < n; ++i)
+        y += "  - {name: T" + QByteArray::number(i) + ", file: x.sqlite, table: t, fields: [{name: A, type: number}]}\n";
+    y += "  - name: Wide\n    file: x.sqlite\n    table: w\n    fields:\n";
+    for (int i = 0; i < n; ++i)
+        y += "      - {name: F" + QByteArray::number(i) + ", type: string}\n";
+    y += "formulas:\n";
+    for (int i = 0; i < n; ++i)
+        y += "  - {name: Formula " + QByteArray::number(i) + ", text: \"1\"}\n";
+    y += "links:\n";
+    for (int i = 0; i + 1 < n; ++i)
+        y += "  - {from: T" + QByteArray::number(i) + ".A, to: " + (i % 2 ? "t" : "T") + QByteArray::number(i + 1) + ".a}\n";
+    y += "sort:\n";
+    for (int i = n - 1; i >= 0; --i)
+        y += "  - {field: \"{wide.f" + QByteArray::number(i) + "}\"}\n";
+    y += "sections:\n  - code: 4000\n    objects:\n";
+    for (int i = 0; i < n; ++i)
+        y += "      - {type: formula, formula: FORMULA " + QByteArray::number(i) + ", x: 0, y: 0}\n";
+
+    const auto report = accepted(y);
+    ASSERT_TRUE(report);
+    ASSERT_EQ(report->tables.size(), n + 1);
+    ASSERT_EQ(report->links.size(), n - 1);
+    EXPECT_EQ(report->links.at(0).fromTable, QStringLiteral("T0"));
+    EXPECT_EQ(report->links.at(1).toTable, QStringLiteral("t2"));
+    EXPECT_EQ(report->links.at(n - 2).toField, QStringLiteral("a"));
+    ASSERT_EQ(report->sortFields.size(), n);
+    EXPECT_EQ(report->sortFields.at(0).field, QStringLiteral("{wide.f%1}").arg(n - 1));
+    const ReportSection &details = report->sections.at(report->sectionIndex(4000));
+    ASSERT_EQ(details.objects.size(), n);
+    EXPECT_EQ(details.objects.at(n - 1).formula, QStringLiteral("FORMULA %1").arg(n - 1));
+
+    // One wrong name among them is still found.
+    QByteArray wrong = y;
+    wrong.replace("to: T4999.a", "to: T5000.a");
+    const int lastLinkLine = 2 + n + 4 + n + 1 + n + 1 + (n - 1);
+    expectRefusals({{"link to a missing table", wrong, lastLinkLine, int(QByteArray("  - {from: T4998.A, to: ").size()) + 1,
+                     "link to: unknown table \"T5000\"; expected one of the report's tables"}});
+}
