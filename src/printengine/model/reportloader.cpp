@@ -993,8 +993,11 @@ void Reader::readSavedData(const YamlNode &node)
     }
 }
 
-//! Where the bytes stop being UTF-8 text (NUL bytes count as not text).
-bool findBadByte(const QByteArray &data, int *line, int *column)
+enum class BadText { None, NotUtf8, Nul };
+
+//! Where the bytes stop being UTF-8 text, or hold a NUL character (which
+//! libyaml would take for the end of the text).
+BadText findBadByte(const QByteArray &data, int *line, int *column)
 {
     *line = 1;
     *column = 1;
@@ -1005,22 +1008,22 @@ bool findBadByte(const QByteArray &data, int *line, int *column)
         int extra = 0;
         unsigned int cp = c;
         if (c == 0)
-            return true;
+            return BadText::Nul;
         if (c < 0x80) extra = 0;
         else if ((c & 0xE0) == 0xC0) { extra = 1; cp = c & 0x1F; }
         else if ((c & 0xF0) == 0xE0) { extra = 2; cp = c & 0x0F; }
         else if ((c & 0xF8) == 0xF0) { extra = 3; cp = c & 0x07; }
-        else return true;
+        else return BadText::NotUtf8;
         if (i + extra >= n && extra > 0)
-            return true;
+            return BadText::NotUtf8;
         for (int k = 1; k <= extra; ++k) {
             if ((p[i + k] & 0xC0) != 0x80)
-                return true;
+                return BadText::NotUtf8;
             cp = (cp << 6) | (p[i + k] & 0x3F);
         }
         static const unsigned int minimum[4] = {0, 0x80, 0x800, 0x10000};
         if (cp < minimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return true;
+            return BadText::NotUtf8;
         if (c == '\n') {
             ++*line;
             *column = 1;
@@ -1029,7 +1032,7 @@ bool findBadByte(const QByteArray &data, int *line, int *column)
         }
         i += extra + 1;
     }
-    return false;
+    return BadText::None;
 }
 
 std::optional<ReportDefinition> parse(const std::string &text, const QString &fileName, LoadError *error)
@@ -1049,7 +1052,8 @@ std::optional<ReportDefinition> parse(const std::string &text, const QString &fi
     } catch (const YamlError &e) {
         const int line = e.mark().line < 0 ? 0 : e.mark().line + 1;
         const int column = e.mark().line < 0 ? 0 : e.mark().column + 1;
-        return refuse(line, column, QStringLiteral("YAML syntax: %1").arg(QString::fromStdString(e.what())));
+        const QString message = QString::fromStdString(e.what());
+        return refuse(line, column, e.kind() == YamlError::Kind::Syntax ? QStringLiteral("YAML syntax: ") + message : message);
     } catch (const std::exception &e) {
         return refuse(0, 0, QStringLiteral("cannot be read: %1").arg(QString::fromLocal8Bit(e.what())));
     } catch (...) {
@@ -1085,10 +1089,13 @@ std::optional<ReportDefinition> loadReportData(const QByteArray &data, const QSt
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     int line = 0, column = 0;
-    if (findBadByte(bytes, &line, &column)) {
+    if (const BadText bad = findBadByte(bytes, &line, &column); bad != BadText::None) {
         if (error)
             *error = LoadError{QFileInfo(fileName).absoluteFilePath(), line, column,
-                               QStringLiteral("expected UTF-8 text, found a byte that is not")};
+                               bad == BadText::Nul
+                                   ? QStringLiteral("found the character U+0000 (NUL), which a report cannot hold; "
+                                                    "expected text without it (write \"\\0\" in a double-quoted text)")
+                                   : QStringLiteral("expected UTF-8 text, found a byte that is not")};
         return std::nullopt;
     }
     return parse(bytes.toStdString(), fileName, error);
