@@ -133,11 +133,40 @@ void buildYamlDocument(benchmark::State &state)
         benchmark::DoNotOptimize(qv::pe::YamlDocument::parse(text));
 }
 
+//! \a n tables of one field each, every table linked to the next: each link
+//! names two tables and two fields, so a lookup that walks the lists grows
+//! with the square of \a n.
+QByteArray chainedTables(int n)
+{
+    QByteArray y = "format: 1\ntables:\n";
+    for (int i = 0; i < n; ++i)
+        y += "  - {name: T" + QByteArray::number(i) + ", file: x.sqlite, table: t, fields: [{name: A, type: number}]}\n";
+    y += "links:\n";
+    for (int i = 0; i + 1 < n; ++i)
+        y += "  - {from: T" + QByteArray::number(i) + ".A, to: T" + QByteArray::number(i + 1) + ".A}\n";
+    return y;
+}
+
+void openChainedTables(benchmark::State &state)
+{
+    const QByteArray text = chainedTables(int(state.range(0)));
+    for (auto _ : state) {
+        qv::pe::LoadError error;
+        auto report = qv::pe::loadReportData(text, QStringLiteral("/tmp/chain.rpt"), &error);
+        if (!report) {
+            state.SkipWithError(error.text().toUtf8().constData());
+            break;
+        }
+        benchmark::DoNotOptimize(report);
+    }
+}
+
 BENCHMARK(openReport)->Unit(benchmark::kMillisecond);
 BENCHMARK(parseYamlOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(buildYamlDocument)->Unit(benchmark::kMillisecond);
 BENCHMARK(refuseAliasBomb)->Unit(benchmark::kMillisecond);
 BENCHMARK(parseAliasBombEvents)->Unit(benchmark::kMillisecond);
+BENCHMARK(openChainedTables)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -175,5 +204,18 @@ int main(int argc, char *argv[])
     const double bombYamlMs = double(timer.nsecsElapsed()) / 1e6 / 5;
     std::printf("refusing a %lld-byte file of 20,000 aliases to a 1 MB text: %.2f ms, %.2fx of YAML parsing it alone\n",
                 static_cast<long long>(bomb.size()), refuseMs, refuseMs / bombYamlMs);
+
+    // Tables and links: the time per table stays the same when the report doubles.
+    double perTable[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        const int n = 10000 << k;
+        const QByteArray chain = chainedTables(n);
+        timer.restart();
+        const bool ok = qv::pe::loadReportData(chain, QStringLiteral("/tmp/chain.rpt")).has_value();
+        perTable[k] = double(timer.nsecsElapsed()) / 1e3 / n;
+        std::printf("opening %d tables with %d links: %.1f ms (%.1f us a table)%s\n", n, n - 1,
+                    perTable[k] * n / 1e3, perTable[k], ok ? "" : " - REFUSED");
+    }
+    std::printf("time per table at 20,000 tables: %.2fx of that at 10,000 (1.00 is linear)\n", perTable[1] / perTable[0]);
     return 0;
 }

@@ -15,6 +15,27 @@ int indexByName(const List &list, const QString &name)
 
 } // namespace
 
+QString nameKey(const QString &name)
+{
+    QString key;
+    key.reserve(name.size());
+    const qsizetype n = name.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = name.at(i);
+        char32_t code = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < n && name.at(i + 1).isLowSurrogate())
+            code = QChar::surrogateToUcs4(c, name.at(++i));
+        code = QChar::toCaseFolded(code);
+        if (QChar::requiresSurrogates(code)) {
+            key += QChar(QChar::highSurrogate(code));
+            key += QChar(QChar::lowSurrogate(code));
+        } else {
+            key += QChar(char16_t(code));
+        }
+    }
+    return key;
+}
+
 QList<int> graphSubtypes(int type)
 {
     switch (type) {

@@ -319,6 +319,12 @@ struct ReportDefinition
     bool hasSavedData() const { return !savedData.isEmpty(); }
 };
 
+//! The key under which two names are equal exactly when QString::compare
+//! with Qt::CaseInsensitive finds them equal (the rule of tableIndex,
+//! fieldIndex and the other lookups by name): each character folded on its
+//! own, an unpaired surrogate kept as it is. For hashing names.
+QString nameKey(const QString &name);
+
 //! Default display name of a section ("Page Header", "Group Footer #2 b"...).
 QString defaultSectionName(int code, int sectionsInArea);
 

@@ -134,7 +134,25 @@ private:
 
     QString m_fileName;
     ReportDefinition m_def;
+    // Names to indexes, filled once the tables and formulas are read, so a
+    // reference costs one lookup however many tables, fields and formulas
+    // the report has (keys as nameKey: the rule of ReportDefinition's lookups).
+    QHash<QString, int> m_tableIndex;
+    QList<QHash<QString, int>> m_fieldIndex; //!< per table
+    QHash<QString, int> m_formulaIndex;
 };
+
+//! Index of each name in \a list by its nameKey; the first of equal names wins.
+template<typename List>
+QHash<QString, int> indexNames(const List &list)
+{
+    QHash<QString, int> index;
+    index.reserve(list.size());
+    for (int i = 0; i < list.size(); ++i)
+        if (const QString key = nameKey(list.at(i).name); !index.contains(key))
+            index.insert(key, i);
+    return index;
+}
 
 void Reader::expectMap(const YamlNode &node, const QString &where)
 {
@@ -437,6 +455,9 @@ void Reader::readTables(const YamlNode &node)
             fail(t, QStringLiteral("%1: expected at least one field").arg(where));
         m_def.tables << table;
     }
+    m_tableIndex = indexNames(m_def.tables);
+    for (const ReportTable &table : std::as_const(m_def.tables))
+        m_fieldIndex << indexNames(table.fields);
 }
 
 void Reader::readFormulas(const YamlNode &node)
@@ -454,11 +475,12 @@ void Reader::readFormulas(const YamlNode &node)
         formula.text = t.IsNull() ? QString() : toCrLf(text(t, where + QStringLiteral(" text")), TrailingLineEnds::Drop);
         m_def.formulas << formula;
     }
+    m_formulaIndex = indexNames(m_def.formulas);
 }
 
 int Reader::tableRef(const YamlNode &node, const QString &table, const QString &where)
 {
-    const int i = m_def.tableIndex(table);
+    const int i = m_tableIndex.value(nameKey(table), -1);
     if (i < 0)
         fail(node, QStringLiteral("%1: unknown table %2; expected one of the report's tables").arg(where, quoted(table)));
     return i;
@@ -471,14 +493,14 @@ void Reader::fieldRef(const YamlNode &node, const QString &ref, const QString &w
         fail(node, QStringLiteral("%1: expected a field as Table.Field, found %2").arg(where, quoted(ref)));
     *table = ref.left(dot);
     *field = ref.mid(dot + 1);
-    const ReportTable &t = m_def.tables.at(tableRef(node, *table, where));
-    if (t.fieldIndex(*field) < 0)
+    const int t = tableRef(node, *table, where);
+    if (!m_fieldIndex.at(t).contains(nameKey(*field)))
         fail(node, QStringLiteral("%1: table %2 has no field %3").arg(where, quoted(*table), quoted(*field)));
 }
 
 void Reader::formulaRef(const YamlNode &node, const QString &name, const QString &where)
 {
-    if (m_def.formulaIndex(name) < 0)
+    if (!m_formulaIndex.contains(nameKey(name)))
         fail(node, QStringLiteral("%1: unknown formula %2; expected one of the report's formulas").arg(where, quoted(name)));
 }
 
@@ -971,8 +993,11 @@ void Reader::readSavedData(const YamlNode &node)
     }
 }
 
-//! Where the bytes stop being UTF-8 text (NUL bytes count as not text).
-bool findBadByte(const QByteArray &data, int *line, int *column)
+enum class BadText { None, NotUtf8, Nul };
+
+//! Where the bytes stop being UTF-8 text, or hold a NUL character (which
+//! libyaml would take for the end of the text).
+BadText findBadByte(const QByteArray &data, int *line, int *column)
 {
     *line = 1;
     *column = 1;
@@ -983,22 +1008,22 @@ bool findBadByte(const QByteArray &data, int *line, int *column)
         int extra = 0;
         unsigned int cp = c;
         if (c == 0)
-            return true;
+            return BadText::Nul;
         if (c < 0x80) extra = 0;
         else if ((c & 0xE0) == 0xC0) { extra = 1; cp = c & 0x1F; }
         else if ((c & 0xF0) == 0xE0) { extra = 2; cp = c & 0x0F; }
         else if ((c & 0xF8) == 0xF0) { extra = 3; cp = c & 0x07; }
-        else return true;
+        else return BadText::NotUtf8;
         if (i + extra >= n && extra > 0)
-            return true;
+            return BadText::NotUtf8;
         for (int k = 1; k <= extra; ++k) {
             if ((p[i + k] & 0xC0) != 0x80)
-                return true;
+                return BadText::NotUtf8;
             cp = (cp << 6) | (p[i + k] & 0x3F);
         }
         static const unsigned int minimum[4] = {0, 0x80, 0x800, 0x10000};
         if (cp < minimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return true;
+            return BadText::NotUtf8;
         if (c == '\n') {
             ++*line;
             *column = 1;
@@ -1007,7 +1032,7 @@ bool findBadByte(const QByteArray &data, int *line, int *column)
         }
         i += extra + 1;
     }
-    return false;
+    return BadText::None;
 }
 
 std::optional<ReportDefinition> parse(const std::string &text, const QString &fileName, LoadError *error)
@@ -1027,7 +1052,8 @@ std::optional<ReportDefinition> parse(const std::string &text, const QString &fi
     } catch (const YamlError &e) {
         const int line = e.mark().line < 0 ? 0 : e.mark().line + 1;
         const int column = e.mark().line < 0 ? 0 : e.mark().column + 1;
-        return refuse(line, column, QStringLiteral("YAML syntax: %1").arg(QString::fromStdString(e.what())));
+        const QString message = QString::fromStdString(e.what());
+        return refuse(line, column, e.kind() == YamlError::Kind::Syntax ? QStringLiteral("YAML syntax: ") + message : message);
     } catch (const std::exception &e) {
         return refuse(0, 0, QStringLiteral("cannot be read: %1").arg(QString::fromLocal8Bit(e.what())));
     } catch (...) {
@@ -1063,10 +1089,13 @@ std::optional<ReportDefinition> loadReportData(const QByteArray &data, const QSt
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     int line = 0, column = 0;
-    if (findBadByte(bytes, &line, &column)) {
+    if (const BadText bad = findBadByte(bytes, &line, &column); bad != BadText::None) {
         if (error)
             *error = LoadError{QFileInfo(fileName).absoluteFilePath(), line, column,
-                               QStringLiteral("expected UTF-8 text, found a byte that is not")};
+                               bad == BadText::Nul
+                                   ? QStringLiteral("found the character U+0000 (NUL), which a report cannot hold; "
+                                                    "expected text without it (write \"\\0\" in a double-quoted text)")
+                                   : QStringLiteral("expected UTF-8 text, found a byte that is not")};
         return std::nullopt;
     }
     return parse(bytes.toStdString(), fileName, error);

@@ -2,6 +2,8 @@
 
 #include <yaml.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <unordered_map>
 #include <utility>
 
@@ -38,6 +40,36 @@ const std::string &emptyString()
 }
 
 YamlMark markOf(const yaml_mark_t &m) { return YamlMark{int(m.line), int(m.column)}; }
+
+//! The line and column of byte \a offset of \a text, counted as libyaml
+//! counts its marks: columns in characters, lines broken by CR LF, CR, LF,
+//! NEL, LS and PS.
+YamlMark markAt(std::string_view text, std::size_t offset)
+{
+    YamlMark mark{0, 0};
+    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
+    const std::size_t end = std::min(offset, text.size());
+    for (std::size_t i = 0; i < end; ++i) {
+        const bool lineBreak = p[i] == '\n' || (p[i] == '\r' && (i + 1 >= text.size() || p[i + 1] != '\n'))
+                               || (p[i] == 0xC2 && i + 1 < end && p[i + 1] == 0x85)
+                               || (p[i] == 0xE2 && i + 2 < end && p[i + 1] == 0x80 && (p[i + 2] == 0xA8 || p[i + 2] == 0xA9));
+        if (lineBreak) {
+            ++mark.line;
+            mark.column = -1; // the break's own character below brings it to 0
+        }
+        if ((p[i] & 0xC0) != 0x80) // a character starts here
+            ++mark.column;
+    }
+    return mark;
+}
+
+//! U+XXXX
+std::string codePoint(long value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "U+%04lX", static_cast<unsigned long>(value));
+    return text;
+}
 
 bool isPlainNull(const std::string &s)
 {
@@ -137,7 +169,16 @@ void Builder::syntaxError() const
     YamlMark mark = markOf(m_parser.problem_mark);
     if (m_parser.error == YAML_READER_ERROR) {
         // The reader reports a byte offset rather than a line and column.
-        mark = YamlMark{};
+        mark = markAt(m_input, m_parser.problem_offset);
+        const long value = m_parser.problem_value;
+        if (message == "control characters are not allowed" && value >= 0) {
+            if (value < 0x20 || (value >= 0x7F && value <= 0x9F))
+                message = "found the control character " + codePoint(value)
+                          + "; expected printable text (of the control characters, YAML allows only tab and line ends)";
+            else
+                message = "found " + codePoint(value) + ", which is not a character; expected printable text";
+        }
+        throw YamlError(message, mark);
     }
     const std::size_t at = m_parser.problem_mark.index;
     if (m_parser.error == YAML_SCANNER_ERROR && message == "found character that cannot start any token" && at < m_input.size()) {
@@ -177,11 +218,11 @@ void Builder::grow(std::size_t size, const yaml_mark_t &mark, const std::string 
     if (alias.empty())
         throw YamlError("the document expands to more than " + std::to_string(m_maxExpandedSize)
                             + " bytes; expected a smaller document",
-                        markOf(mark));
+                        markOf(mark), YamlError::Kind::Limit);
     throw YamlError("alias \"" + alias + "\" takes the document beyond " + std::to_string(m_maxExpandedSize)
                         + " bytes of expanded text (each alias counts at the size of what it refers to, "
                         + std::to_string(size) + " bytes here); expected fewer or smaller aliases",
-                    markOf(mark));
+                    markOf(mark), YamlError::Kind::Limit);
 }
 
 void Builder::anchor(const yaml_char_t *name, int index)
@@ -208,7 +249,22 @@ int Builder::build()
         case YAML_DOCUMENT_END_EVENT:
             // One document a text: a second one, or text that is not YAML
             // after the first, is refused rather than left unread.
-            next();
+            if (!m_event.data.document_end.implicit) {
+                // After "...", libyaml expects another document's start: say
+                // what is wrong with the text instead.
+                const yaml_mark_t end = m_event.start_mark;
+                try {
+                    next();
+                } catch (const YamlError &) {
+                    if (m_parser.error != YAML_PARSER_ERROR)
+                        throw;
+                    throw YamlError("text after the end of the document (\"...\" at line " + std::to_string(end.line + 1)
+                                        + ") is not allowed; expected nothing after it but comments",
+                                    markOf(m_parser.problem_mark));
+                }
+            } else {
+                next();
+            }
             if (m_event.type == YAML_DOCUMENT_START_EVENT)
                 throw YamlError("a second document begins here; expected one document (nothing after the first)",
                                 markOf(m_event.start_mark));
@@ -248,7 +304,7 @@ int Builder::build()
             const bool sequence = m_event.type == YAML_SEQUENCE_START_EVENT;
             if (int(m_open.size()) >= m_maxDepth)
                 throw YamlError("nesting deeper than " + std::to_string(m_maxDepth) + " levels; expected less deeply nested lists and mappings",
-                                markOf(m_event.start_mark));
+                                markOf(m_event.start_mark), YamlError::Kind::Limit);
             const int index = newEntry(sequence ? YamlNodeType::Sequence : YamlNodeType::Map, m_event.start_mark,
                                        sequence ? m_event.data.sequence_start.tag : m_event.data.mapping_start.tag);
             anchor(sequence ? m_event.data.sequence_start.anchor : m_event.data.mapping_start.anchor, index);

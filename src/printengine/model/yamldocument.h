@@ -31,11 +31,20 @@ enum class YamlScalarStyle { Plain, SingleQuoted, DoubleQuoted, Literal, Folded 
 class YamlError : public std::runtime_error
 {
 public:
-    YamlError(const std::string &message, YamlMark mark) : std::runtime_error(message), m_mark(mark) {}
+    //! Syntax: the text is not YAML (or holds more than one document).
+    //! Limit: well-formed YAML beyond a bound of the reader (nesting, expanded size).
+    enum class Kind { Syntax, Limit };
+
+    YamlError(const std::string &message, YamlMark mark, Kind kind = Kind::Syntax)
+        : std::runtime_error(message), m_mark(mark), m_kind(kind)
+    {
+    }
     YamlMark mark() const { return m_mark; }
+    Kind kind() const { return m_kind; }
 
 private:
     YamlMark m_mark;
+    Kind m_kind;
 };
 
 namespace detail {

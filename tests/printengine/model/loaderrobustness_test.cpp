@@ -88,11 +88,16 @@ TEST(LoaderRobustness, AliasesCountAtTheirExpandedSize)
 
     expectRefusals({
         {"1 MB text aliased 20,000 times", big, 3, int(QByteArray("description: [").size()) + 62 * 4 + 1,
-         "YAML syntax: alias \"s\" takes the document beyond 67108864 bytes of expanded text"},
+         "alias \"s\" takes the document beyond 67108864 bytes of expanded text"},
         {"formula text aliased 5,000 times", formulas, 3 + 4072, int(QByteArray("  - {name: F4072, text: ").size()) + 1,
          "alias \"f\" takes the document beyond 67108864 bytes"},
         {"billion laughs", laughs, 8, 20, "expected fewer or smaller aliases"},
     });
+
+    // Well-formed YAML over a bound of the reader is no syntax fault.
+    LoadError error;
+    EXPECT_FALSE(loadReportData(laughs, QStringLiteral("laughs.rpt"), &error));
+    EXPECT_TRUE(error.message.startsWith(QStringLiteral("alias \"l"))) << error.text().toStdString();
 
     // Aliases well within the budget still share their node.
     const auto report = accepted("format: 1\ntitle: &t Sales\ndescription: *t\nformulas:\n  - {name: A, text: &x \"1 + 2\"}\n"
@@ -167,11 +172,42 @@ TEST(LoaderRobustness, OneDocumentOnly)
         {"second document", "format: 1\ntitle: a\n---\ntitle: b\n", 3, 1,
          "YAML syntax: a second document begins here; expected one document"},
         {"second document after an end marker", "format: 1\n...\n--- x\n", 3, 1, "a second document begins here"},
-        {"text after the end marker", "format: 1\n...\ntitle: b\n", 3, 1, "YAML syntax: did not find expected <document start>"},
-        {"invalid text after the document", "format: 1\n...\n]\n", 3, 1, "YAML syntax: did not find expected <document start>"},
+        {"text after the end marker", "format: 1\n...\ntitle: b\n", 3, 1,
+         "YAML syntax: text after the end of the document (\"...\" at line 2) is not allowed; expected nothing after it but comments"},
+        {"the report again after the end marker", "format: 1\ntitle: a\n...\n# again\nformat: 1\n", 5, 1,
+         "text after the end of the document (\"...\" at line 3) is not allowed"},
+        {"invalid text after the document", "format: 1\n...\n]\n", 3, 1, "text after the end of the document"},
+        {"a scanner fault after the document", "format: 1\n...\n@x\n", 3, 1, "YAML syntax: found \"@\", which cannot start any token"},
     });
     accepted("---\nformat: 1\n...\n");
     accepted("format: 1\n# only a comment after it\n");
+}
+
+TEST(LoaderRobustness, CharactersYamlRefusesArePlaced)
+{
+    // Control characters outside quoted escapes, U+FFFE and NUL: refused at
+    // their line and column (in characters, as YAML counts them).
+    const QByteArray nul(1, '\0');
+    expectRefusals({
+        {"control character in a title", "format: 1\ntitle: a\x01" "b\n", 2, 9,
+         "YAML syntax: found the control character U+0001; expected printable text (of the control characters, YAML allows only tab and line ends)"},
+        {"escape in a comment", "format: 1\n# note \x1b[1m\ntitle: a\n", 2, 8, "found the control character U+001B"},
+        {"raw U+0080 after a two-byte character", "format: 1\ntitle: \xC3\xA9\xC2\x80\n", 2, 9, "found the control character U+0080"},
+        {"U+FFFE", "format: 1\ntitle: x\ndescription: \xEF\xBF\xBE\n", 3, 14,
+         "YAML syntax: found U+FFFE, which is not a character; expected printable text"},
+        {"bell on a line of its own after CR LF lines", "format: 1\r\ntitle: a\r\n\x07\r\n", 3, 1, "found the control character U+0007"},
+        {"control character deep in a large text", "format: 1\ndescription: \"" + QByteArray(100000, 'd') + "\"\ntitle: \x02\n", 3, 8,
+         "found the control character U+0002"},
+        {"NUL in a title", "format: 1\ntitle: a" + nul + "b\n", 2, 9,
+         "found the character U+0000 (NUL), which a report cannot hold; expected text without it"},
+        {"NUL after a two-byte character in a comment", "format: 1\n# \xC3\xA9" + nul + "\n", 2, 4, "found the character U+0000 (NUL)"},
+    });
+
+    // Invalid UTF-8 keeps its own message; a tab and an escaped NUL are text.
+    expectRefusals({{"invalid UTF-8", "format: 1\ntitle: \xC3(\n", 2, 8, "expected UTF-8 text, found a byte that is not"}});
+    const auto report = accepted("format: 1\ntitle: \"a\tb\\0c\"\n");
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->title, QString::fromUtf8("a\tb\0c", 5));
 }
 
 TEST(LoaderRobustness, GraphOptionsTakeTheirListedValues)
@@ -202,4 +238,50 @@ TEST(LoaderRobustness, GraphOptionsTakeTheirListedValues)
     EXPECT_FALSE(pieSize.holdsForRun(33));
     EXPECT_FALSE(pieSize.holds(-1));
     EXPECT_FALSE(limits::graphOptions[11].limit.holdsForRun(0));
+}
+
+TEST(LoaderRobustness, LargeGeneratedReportsLoadWhole)
+{
+    // Many tables linked in a chain, one wide table sorted on all its fields,
+    // and many objects naming formulas: every reference is resolved (in any
+    // case of letters) and kept in order.
+    constexpr int n = 5000;
+    QByteArray y = "format: 1\ntables:\n";
+    for (int i = 0; i < n; ++i)
+        y += "  - {name: T" + QByteArray::number(i) + ", file: x.sqlite, table: t, fields: [{name: A, type: number}]}\n";
+    y += "  - name: Wide\n    file: x.sqlite\n    table: w\n    fields:\n";
+    for (int i = 0; i < n; ++i)
+        y += "      - {name: F" + QByteArray::number(i) + ", type: string}\n";
+    y += "formulas:\n";
+    for (int i = 0; i < n; ++i)
+        y += "  - {name: Formula " + QByteArray::number(i) + ", text: \"1\"}\n";
+    y += "links:\n";
+    for (int i = 0; i + 1 < n; ++i)
+        y += "  - {from: T" + QByteArray::number(i) + ".A, to: " + (i % 2 ? "t" : "T") + QByteArray::number(i + 1) + ".a}\n";
+    y += "sort:\n";
+    for (int i = n - 1; i >= 0; --i)
+        y += "  - {field: \"{wide.f" + QByteArray::number(i) + "}\"}\n";
+    y += "sections:\n  - code: 4000\n    objects:\n";
+    for (int i = 0; i < n; ++i)
+        y += "      - {type: formula, formula: FORMULA " + QByteArray::number(i) + ", x: 0, y: 0}\n";
+
+    const auto report = accepted(y);
+    ASSERT_TRUE(report);
+    ASSERT_EQ(report->tables.size(), n + 1);
+    ASSERT_EQ(report->links.size(), n - 1);
+    EXPECT_EQ(report->links.at(0).fromTable, QStringLiteral("T0"));
+    EXPECT_EQ(report->links.at(1).toTable, QStringLiteral("t2"));
+    EXPECT_EQ(report->links.at(n - 2).toField, QStringLiteral("a"));
+    ASSERT_EQ(report->sortFields.size(), n);
+    EXPECT_EQ(report->sortFields.at(0).field, QStringLiteral("{wide.f%1}").arg(n - 1));
+    const ReportSection &details = report->sections.at(report->sectionIndex(4000));
+    ASSERT_EQ(details.objects.size(), n);
+    EXPECT_EQ(details.objects.at(n - 1).formula, QStringLiteral("FORMULA %1").arg(n - 1));
+
+    // One wrong name among them is still found.
+    QByteArray wrong = y;
+    wrong.replace("to: T4999.a", "to: T5000.a");
+    const int lastLinkLine = 2 + n + 4 + n + 1 + n + 1 + (n - 1);
+    expectRefusals({{"link to a missing table", wrong, lastLinkLine, int(QByteArray("  - {from: T4998.A, to: ").size()) + 1,
+                     "link to: unknown table \"T5000\"; expected one of the report's tables"}});
 }

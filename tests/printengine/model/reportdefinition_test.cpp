@@ -34,3 +34,31 @@ TEST(ReportDefinition, FormulaNamesAndReferences)
         EXPECT_EQ(formulaName(given), QString::fromUtf8(c.name)) << c.given;
     }
 }
+
+TEST(ReportDefinition, NameKeysAgreeWithCaseInsensitiveComparison)
+{
+    // nameKey hashes names for the lookups by name, so two names must have
+    // one key exactly when they compare equal: every character against its
+    // upper, lower, title and folded case, and unpaired surrogates.
+    const auto check = [](const QString &a, const QString &b) {
+        const bool equal = a.compare(b, Qt::CaseInsensitive) == 0;
+        if ((nameKey(a) == nameKey(b)) != equal)
+            ADD_FAILURE() << a.toStdString() << " / " << b.toStdString() << ": compare says " << (equal ? "equal" : "different");
+    };
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        const QString s = QString::fromUcs4(&c, 1);
+        for (const char32_t other : {QChar::toUpper(c), QChar::toLower(c), QChar::toTitleCase(c), QChar::toCaseFolded(c)})
+            check(QStringLiteral("x") + s, QStringLiteral("X") + QString::fromUcs4(&other, 1));
+    }
+    const QString high(QChar(0xD800)), low(QChar(0xDC00));
+    for (const auto &[a, b] : {std::pair{QStringLiteral("a") + high, QStringLiteral("A\uFFFD")},
+                               std::pair{low + QStringLiteral("b"), high + QStringLiteral("B")},
+                               std::pair{high + low, QString::fromUcs4(U"\U00010000", 1)},
+                               std::pair{QStringLiteral("Straße"), QStringLiteral("STRASSE")},
+                               std::pair{QStringLiteral("Σ"), QStringLiteral("ς")},
+                               std::pair{QStringLiteral("K"), QStringLiteral("\u212A")}})
+        check(a, b);
+    EXPECT_EQ(nameKey(QStringLiteral("Order Lines")), nameKey(QStringLiteral("ORDER lines")));
+}

@@ -175,7 +175,7 @@ TEST(ReportLoader, BrokenFilesAreRefusedWithPlace)
     const Case cases[] = {
         {"empty", "", 1, 1, "the file is empty"},
         {"garbage", QByteArray("format: 1\ntitle: a\xff\xfe\x01"), 2, 9, "expected UTF-8 text"},
-        {"nul", QByteArray("format: 1\n\0", 11), 2, 1, "expected UTF-8 text"},
+        {"nul", QByteArray("format: 1\n\0", 11), 2, 1, "found the character U+0000 (NUL)"},
         {"syntax", "format: 1\ntitle: [a, b\n", 3, 1,
          "YAML syntax: did not find expected ',' or ']' (while parsing a flow sequence started at line 2, column 8)"},
         {"tabs", "format: 1\ntables:\n\t- x\n", 3, 1, "YAML syntax: found a tab; expected spaces for indentation"},
@@ -183,7 +183,7 @@ TEST(ReportLoader, BrokenFilesAreRefusedWithPlace)
         {"top-level list", "- format: 1\n", 1, 1, "report: expected a mapping of keys, found a list"},
         {"top-level text", "just words\n", 1, 1, "report: expected a mapping of keys, found the text \"just words\""},
         {"deep nesting", "format: 1\ntitle: " + QByteArray(5000, '[') + QByteArray(5000, ']') + "\n", 2, 263,
-         "YAML syntax: nesting deeper than 256 levels; expected less deeply nested lists and mappings"},
+         "nesting deeper than 256 levels; expected less deeply nested lists and mappings"},
         {"no format", "title: x\n", 1, 1, "report: missing key \"format\""},
         {"format 2", "format: 2\n", 1, 9, "format: expected a whole number from 1 to 1"},
         {"unknown key", "format: 1\ntitel: x\n", 2, 1, "report: unknown key \"titel\"; expected one of: format, title"},
