@@ -160,11 +160,11 @@ int FormulaChecker::fieldSlot(const FormulaNode *n)
     const qsizetype dot = n->name.indexOf(QLatin1Char('.'));
     const QString table = n->name.left(dot).trimmed();
     const QString field = n->name.mid(dot + 1).trimmed();
-    const int t = m_program.m_report.tableIndex(table);
+    const int t = m_program.tableIndex(table);
     if (t < 0)
         return -1;
     const ReportTable &rt = m_program.m_report.tables[t];
-    const int f = rt.fieldIndex(field);
+    const int f = m_program.fieldIndex(t, field);
     if (f < 0)
         return -2;
     m_program.m_fields.push_back(FieldUse{rt.name, rt.fields[f].name, valueKindOf(rt.fields[f].type)});

@@ -28,16 +28,29 @@ FormulaProgram::FormulaProgram(const ReportDefinition &report)
     : m_report(formulaParts(report)), m_checker(std::make_unique<FormulaChecker>(*this))
 {
     for (const ReportFormula &f : m_report.formulas) {
-        if (const QString key = f.name.toCaseFolded(); !m_formulaIndex.contains(key))
+        if (const QString key = nameKey(f.name); !m_formulaIndex.contains(key))
             m_formulaIndex.insert(key, int(m_formulas.size())); // the first of equal names wins
         Compiled c;
         c.name = f.name;
         c.text = f.text;
         m_formulas.push_back(std::move(c));
     }
+    // Tables and fields as the report finds them (the first of equal names),
+    // through hashes, so a reference costs one lookup however many there are.
+    for (int t = 0; t < int(m_report.tables.size()); ++t) {
+        const ReportTable &table = m_report.tables[t];
+        if (m_tableIndex.contains(nameKey(table.name)))
+            continue;
+        m_tableIndex.insert(nameKey(table.name), t);
+        for (int f = 0; f < int(table.fields.size()); ++f) {
+            const QString key = QString::number(t) + QLatin1Char(':') + nameKey(table.fields[f].name);
+            if (!m_fieldIndex.contains(key))
+                m_fieldIndex.insert(key, f);
+        }
+    }
     for (const ReportParameter &p : m_report.parameters) {
         if (p.reportName.isEmpty()) // the last of equal names wins
-            m_parameterIndex.insert(p.name.toCaseFolded(), int(m_parameters.size()));
+            m_parameterIndex.insert(nameKey(p.name), int(m_parameters.size()));
         QVariant v;
         if (!p.currentValues.isEmpty())
             v = p.currentValues.first();
@@ -87,9 +100,19 @@ int FormulaProgram::compileText(const QString &text, const QString &label, bool 
     return index;
 }
 
+int FormulaProgram::tableIndex(const QString &name) const
+{
+    return m_tableIndex.value(nameKey(name), -1);
+}
+
+int FormulaProgram::fieldIndex(int table, const QString &name) const
+{
+    return m_fieldIndex.value(QString::number(table) + QLatin1Char(':') + nameKey(name), -1);
+}
+
 int FormulaProgram::formulaIndex(const QString &name) const
 {
-    return m_formulaIndex.value(name.toCaseFolded(), -1);
+    return m_formulaIndex.value(nameKey(name), -1);
 }
 
 std::vector<FormulaCheck> FormulaProgram::checkFormulas(const QStringList &names)

@@ -143,6 +143,10 @@ private:
 
     //! The report's formula \a name (any case): its number, or -1.
     int formulaIndex(const QString &name) const;
+    //! The report's table called \a name (any case), or -1.
+    int tableIndex(const QString &name) const;
+    //! The field called \a name of the report's table \a table, or -1.
+    int fieldIndex(int table, const QString &name) const;
     //! Parses and checks the formula \a index once; false with error() set.
     bool compile(int index);
     //! Compiles the formula \a index after the formulas it refers to, in the
@@ -167,6 +171,8 @@ private:
     std::vector<SummaryUse> m_summaries;
     std::vector<FormulaValue> m_parameters;
     qsizetype m_parsedChars = 0; //!< characters of formula text parsed so far
+    QHash<QString, int> m_tableIndex;     //!< nameKey(table) -> the report's table
+    QHash<QString, int> m_fieldIndex;     //!< "table number:nameKey(field)" -> its field
     QHash<QString, int> m_parameterIndex; //!< case-folded name -> the report's own parameter
     QHash<QString, Variable> m_globalNames;
     std::vector<FormulaValue> m_globals;
