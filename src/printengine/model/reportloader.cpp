@@ -329,14 +329,17 @@ QVariant Reader::value(const YamlNode &node, FieldType type, const QString &wher
     case FieldType::Currency: return number(node, where);
     case FieldType::Boolean: return boolean(node, where);
     case FieldType::Date: {
-        const QDate d = QDate::fromString(s, Qt::ISODate);
+        // Exactly the documented form: a time or a zone after the date would be lost.
+        static const QRegularExpression form(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d$"));
+        const QDate d = form.match(s).hasMatch() ? QDate::fromString(s, QStringLiteral("yyyy-MM-dd")) : QDate();
         if (!d.isValid())
             fail(node, QStringLiteral("%1: expected a date (yyyy-mm-dd), found %2").arg(where, kindName(node)));
         return d;
     }
     case FieldType::Time: {
         checkTimeOfDay(node, where, s);
-        const QTime t = QTime::fromString(s, Qt::ISODate);
+        static const QRegularExpression form(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"));
+        const QTime t = form.match(s).hasMatch() ? QTime::fromString(s, QStringLiteral("HH:mm:ss")) : QTime();
         if (!t.isValid())
             fail(node, QStringLiteral("%1: expected a time (hh:mm:ss), found %2").arg(where, kindName(node)));
         return t;
@@ -344,7 +347,17 @@ QVariant Reader::value(const YamlNode &node, FieldType type, const QString &wher
     case FieldType::DateTime: {
         if (s.size() > 10 && (s.at(10) == QLatin1Char('T') || s.at(10) == QLatin1Char(' ')))
             checkTimeOfDay(node, where, s.mid(11));
-        const QDateTime t = QDateTime::fromString(s, Qt::ISODate);
+        // Local time, as the engine's values are: a zone or an offset is refused
+        // rather than kept, and so is a time without its seconds.
+        static const QRegularExpression form(QStringLiteral("^(\\d{4}-\\d\\d-\\d\\d)[T ](\\d\\d:\\d\\d:\\d\\d)$"));
+        const QRegularExpressionMatch m = form.match(s);
+        QDateTime t;
+        if (m.hasMatch()) {
+            const QDate date = QDate::fromString(m.captured(1), QStringLiteral("yyyy-MM-dd"));
+            const QTime time = QTime::fromString(m.captured(2), QStringLiteral("HH:mm:ss"));
+            if (date.isValid() && time.isValid())
+                t = QDateTime(date, time);
+        }
         if (!t.isValid())
             fail(node, QStringLiteral("%1: expected a date and time (yyyy-mm-ddThh:mm:ss), found %2").arg(where, kindName(node)));
         return t;

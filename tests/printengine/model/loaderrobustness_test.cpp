@@ -158,6 +158,15 @@ TEST(LoaderRobustness, TimesAreTimesOfDayInWholeSeconds)
          "format: 1\ntables:\n  - {name: T, file: t.sqlite, table: t, fields: [{name: A, type: time}]}\n"
          "savedData:\n  - {table: T, rows: [[\"23:59:59.999\"]]}\n",
          5, 24, "saved data of table \"T\" field \"A\": fractions of a second are not kept"},
+        // Only the written forms: nothing after a date, seconds always, no zone.
+        {"date with a time", parameter("date", "2024-01-01T12:34:56"), 3, timeColumn, "expected a date (yyyy-mm-dd)"},
+        {"time without seconds", parameter("time", "\"12:00\""), 3, timeColumn, "expected a time (hh:mm:ss)"},
+        {"date-time with a zone", parameter("datetime", "2024-01-01T12:00:00Z"), 3, dateTimeColumn,
+         "expected a date and time (yyyy-mm-ddThh:mm:ss)"},
+        {"date-time with an offset", parameter("datetime", "\"2024-01-01T12:00:00+05:00\""), 3, dateTimeColumn,
+         "expected a date and time"},
+        {"date-time without seconds", parameter("datetime", "2024-01-01T12:00"), 3, dateTimeColumn, "expected a date and time"},
+        {"date-time with a small t", parameter("datetime", "2024-01-01t12:00:00"), 3, dateTimeColumn, "expected a date and time"},
     });
 
     const auto report = accepted(parameter("time", "23:59:59") + "  - {name: Q, type: datetime, default: 2024-12-31T23:59:59}\n");
