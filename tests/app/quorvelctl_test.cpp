@@ -280,6 +280,9 @@ TEST(Quorvelctl, RefusesHostileInputAtOnceWithAReason)
         // The number of sample orders is a whole number within bounds.
         {{"samples", "create", sample, "--orders", ""}, 2, "--orders needs a whole number from 1 to 10000000, not \"\""},
         {{"samples", "create", sample, "--orders", "many"}, 2, "not \"many\""},
+        // Unknown options and options without their value too.
+        {{"report", "inspect", "x.rpt", "--jsn"}, 2, "Unknown option 'jsn'"},
+        {{"samples", "create", sample, "--orders"}, 2, "Missing value after '--orders'"},
         {{"samples", "create", sample, "--orders", "0"}, 2, "not \"0\""},
         {{"samples", "create", sample, "--orders", "10000001"}, 2, "not \"10000001\""},
         {{"samples", "create", sample, "--orders", "99999999999999999999"}, 2, "not \"99999999999999999999\""},

@@ -231,8 +231,8 @@ int runCommand(QCoreApplication &app)
               .arg(InputFile::sizeText(qv::pe::limits::reportFileBytes),
                    InputFile::sizeText(qint64(iniFile::maxTextBytes)))
               .arg(kMaxSampleOrders));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
     QCommandLineOption demoOption(QStringLiteral("demo"), QStringLiteral("With data create: add the demo administrator."));
     parser.addOption(demoOption);
     QCommandLineOption jsonOption(QStringLiteral("json"), QStringLiteral("With report inspect: print one JSON object."));
@@ -245,7 +245,17 @@ int runCommand(QCoreApplication &app)
                                     QStringLiteral("With ini check: print only the stored text."));
     parser.addOption(storedOption);
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("The command to run (see above)."));
-    parser.process(app);
+    // An unknown option or a missing value is a usage fault like any other.
+    if (!parser.parse(app.arguments())) {
+        QString fault = parser.errorText();
+        if (fault.endsWith(QLatin1Char('.')))
+            fault.chop(1);
+        return qv::ctl::usageError(fault);
+    }
+    if (parser.isSet(versionOption))
+        parser.showVersion(); // exits
+    if (parser.isSet(helpOption))
+        parser.showHelp(0); // exits
 
     const QStringList args = parser.positionalArguments();
     if (args.isEmpty()) {
