@@ -30,12 +30,9 @@ struct CtlRun
     QString err;
 };
 
-//! Runs quorvelctl with \a input on its standard input.
-CtlRun quorvelctl(const QStringList &args, const QString &input = {})
+//! Closes \a process's input and collects what it gave when it ends.
+CtlRun finished(QProcess &process)
 {
-    QProcess process;
-    process.start(qv::test::program(QStringLiteral("quorvelctl")), args);
-    process.write(input.toUtf8());
     process.closeWriteChannel();
     CtlRun run;
     if (!process.waitForFinished(30000))
@@ -46,6 +43,15 @@ CtlRun quorvelctl(const QStringList &args, const QString &input = {})
     return run;
 }
 
+//! Runs quorvelctl with \a input on its standard input.
+CtlRun quorvelctl(const QStringList &args, const QString &input = {})
+{
+    QProcess process;
+    process.start(qv::test::program(QStringLiteral("quorvelctl")), args);
+    process.write(input.toUtf8());
+    return finished(process);
+}
+
 //! Runs quorvelctl through the shell, which sets up its standard input by \a redirection
 //! ("<&-" closes it, "< FOLDER" gives it a directory).
 CtlRun quorvelctlRedirected(const QStringList &args, const QString &redirection)
@@ -54,14 +60,7 @@ CtlRun quorvelctlRedirected(const QStringList &args, const QString &redirection)
     process.start(QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"), QStringLiteral("\"$0\" \"$@\" ") + redirection,
                                                          qv::test::program(QStringLiteral("quorvelctl"))}
                                                  + args);
-    process.closeWriteChannel();
-    CtlRun run;
-    if (!process.waitForFinished(30000))
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return finished(process);
 }
 
 } // namespace
