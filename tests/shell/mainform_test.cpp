@@ -528,6 +528,22 @@ TEST_F(MainFormTest, TheButtonBarCannotBeHidden)
     EXPECT_TRUE(button->isVisible());
 }
 
+TEST_F(MainFormTest, AMenuButtonIsNotDrawnPressedAfterItsMenuCloses)
+{
+    // However the menu closes, its button ends up neither down nor hovered
+    // when the pointer is elsewhere (the menu held the mouse, so no leave came).
+    TMainForm &f = startForm();
+    QToolButton *button = f.speedButton(QStringLiteral("rptSpeedBtn"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(button->menu(), nullptr);
+    QCursor::setPos(button->mapToGlobal(QPoint(button->width() + 200, button->height() + 200)));
+    button->setDown(true);
+    button->setAttribute(Qt::WA_UnderMouse, true);
+    emit button->menu()->aboutToHide();
+    ASSERT_TRUE(qv::test::waitUntil([button] { return !button->isDown(); }));
+    EXPECT_FALSE(button->testAttribute(Qt::WA_UnderMouse));
+}
+
 TEST_F(MainFormTest, AWindowClosedAndOpenedAgainKeepsItsSize)
 {
     QSize first;
