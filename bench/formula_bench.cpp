@@ -45,10 +45,10 @@ ReportDefinition report()
     ReportDefinition r;
     ReportTable orders;
     orders.name = QStringLiteral("Orders");
-    orders.fields = {{QStringLiteral("Order Date"), FieldType::Date}, {QStringLiteral("Amount"), FieldType::Currency}};
+    orders.fields = {{QStringLiteral("Order Date"), FieldType::Date, {}}, {QStringLiteral("Amount"), FieldType::Currency, {}}};
     ReportTable customer;
     customer.name = QStringLiteral("Customer");
-    customer.fields = {{QStringLiteral("Name"), FieldType::String}, {QStringLiteral("Region"), FieldType::String}};
+    customer.fields = {{QStringLiteral("Name"), FieldType::String, {}}, {QStringLiteral("Region"), FieldType::String, {}}};
     r.tables = {orders, customer};
     return r;
 }

@@ -154,20 +154,26 @@ TEST(Quorvelctl, InspectsReportFilesWithoutALogon)
     // Names as report files write them.
     const QString riser = qv::test::scratchDir() + QStringLiteral("/riser.rpt");
     ASSERT_TRUE(qv::test::writeText(riser, QStringLiteral("format: 1\n"
-                                                          "tables: [{name: T, file: t.sqlite, table: t, fields: [{name: A, type: datetime}]}]\n"
+                                                          "tables: [{name: T, file: t.sqlite, table: t, fields: [{name: A, type: datetime}, {name: B, type: number, column: b_col}]}]\n"
                                                           "sections:\n"
                                                           "  - code: 8000\n"
                                                           "    objects:\n"
                                                           "      - {type: graph, x: 0, y: 0, graph: {type: 3dRiser, subtype: 51}}\n")));
     run = quorvelctl({QStringLiteral("report"), QStringLiteral("inspect"), riser});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    for (const char *line : {"  #1 in section 8000 at 0: type 5 (3dRiser), subtype 51", "    field A: datetime", "    graph: graph 1 (3dRiser)"}) {
+    for (const char *line : {"  #1 in section 8000 at 0: type 5 (3dRiser), subtype 51", "    field A: datetime", "    field B: number, column b_col",
+                             "    graph: graph 1 (3dRiser)"}) {
         EXPECT_TRUE(run.out.contains(QString::fromUtf8(line))) << line << "\n" << run.out.toStdString();
     }
     run = quorvelctl({QStringLiteral("report"), QStringLiteral("inspect"), riser, QStringLiteral("--json")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(QJsonDocument::fromJson(run.out.toUtf8()).object()[QStringLiteral("graphs")].toArray().first()[QStringLiteral("typeName")].toString(),
-              QStringLiteral("3dRiser"));
+    const QJsonObject riserJson = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    EXPECT_EQ(riserJson[QStringLiteral("graphs")].toArray().first()[QStringLiteral("typeName")].toString(), QStringLiteral("3dRiser"));
+    // A field's column is shown where the file names one.
+    const QJsonArray riserFields = riserJson[QStringLiteral("tables")].toArray().first()[QStringLiteral("fields")].toArray();
+    ASSERT_EQ(riserFields.size(), 2);
+    EXPECT_FALSE(riserFields[0].toObject().contains(QStringLiteral("column")));
+    EXPECT_EQ(riserFields[1][QStringLiteral("column")].toString(), QStringLiteral("b_col"));
 
     const QString broken = qv::test::scratchDir() + QStringLiteral("/broken.rpt");
     QFile file(broken);

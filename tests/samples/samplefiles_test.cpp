@@ -1,8 +1,13 @@
 // The delivered sample reports and list files: each loads, and what they
 // hold fits together. Other tests write reports of their own.
+#include "printengine/job/connectionfactory.h"
+#include "printengine/job/tablecolumns.h"
 #include "printengine/model/reportloader.h"
+#include "generator/salesdata.h"
+#include "support/testsupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QMap>
 #include <QRegularExpression>
@@ -66,6 +71,30 @@ TEST(SampleFiles, EverySampleReportLoadsWithItsInitializationFormula)
             if (s.startsWith(QStringLiteral("Group "))) {
                 EXPECT_LE(s.mid(6).toInt(), r.groups.size()) << file.toStdString() << ": " << s.toStdString();
             }
+    }
+}
+
+TEST(SampleFiles, EverySampleTableFindsItsColumnsInTheSampleDatabase)
+{
+    // The database "quorvelctl samples create" makes, small; every field of every
+    // sample report's tables reads a column of it.
+    const QString path = qv::test::scratchDir() + QStringLiteral("/columns/sales.sqlite");
+    QString error;
+    ASSERT_TRUE(qv::samples::createSalesDatabase(path, 50, &error)) << error.toStdString();
+    const QStringList files = QDir(samples + QStringLiteral("/reports")).entryList({QStringLiteral("*.rpt")}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString &file : files) {
+        const ReportDefinition r = loadSample(file.toLatin1().constData());
+        ASSERT_FALSE(r.tables.isEmpty()) << file.toStdString();
+        for (ReportTable table : r.tables) {
+            EXPECT_EQ(QFileInfo(table.location.file).fileName(), QStringLiteral("sales.sqlite")) << file.toStdString();
+            table.location.file = path;
+            TableConnection connection(table);
+            ASSERT_TRUE(connection.isOpen()) << connection.errorText().toStdString();
+            const auto columns = resolveTableColumns(table, connection.database(), std::nullopt, &error);
+            ASSERT_TRUE(columns) << file.toStdString() << ": " << error.toStdString();
+            EXPECT_FALSE(columns->positions.contains(-1)) << file.toStdString() << ": " << table.name.toStdString();
+        }
     }
 }
 

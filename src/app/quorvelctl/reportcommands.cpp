@@ -121,8 +121,12 @@ QJsonObject reportJson(const ReportDefinition &def)
         if (!table.location.query.isEmpty())
             t[QStringLiteral("query")] = plainLines(table.location.query);
         QJsonArray fields;
-        for (const TableField &field : table.fields)
-            fields.append(QJsonObject{{QStringLiteral("name"), field.name}, {QStringLiteral("type"), names::fieldType.name(field.type)}});
+        for (const TableField &field : table.fields) {
+            QJsonObject f{{QStringLiteral("name"), field.name}, {QStringLiteral("type"), names::fieldType.name(field.type)}};
+            if (!field.column.isEmpty())
+                f[QStringLiteral("column")] = field.column;
+            fields.append(f);
+        }
         t[QStringLiteral("fields")] = fields;
         tables.append(t);
     }
@@ -255,7 +259,9 @@ void printReport(const ReportDefinition &def)
             outIndented(table.location.query, QStringLiteral("      "));
         }
         for (const TableField &field : table.fields)
-            out(QStringLiteral("    field %1: %2").arg(field.name, names::fieldType.name(field.type)));
+            out(field.column.isEmpty()
+                    ? QStringLiteral("    field %1: %2").arg(field.name, names::fieldType.name(field.type))
+                    : QStringLiteral("    field %1: %2, column %3").arg(field.name, names::fieldType.name(field.type), field.column));
     }
 
     out(QStringLiteral("Links:"));

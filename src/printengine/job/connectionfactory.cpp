@@ -86,10 +86,15 @@ TableConnection::~TableConnection()
 
 QString TableConnection::sourceQuery() const
 {
-    const TableLocation &loc = m_table.location;
+    return sourceQuery(m_table, m_db);
+}
+
+QString TableConnection::sourceQuery(const ReportTable &table, const QSqlDatabase &db)
+{
+    const TableLocation &loc = table.location;
     if (!loc.query.trimmed().isEmpty())
         return withoutTrailingSemicolons(loc.query);
-    const QString name = m_db.driver() ? m_db.driver()->escapeIdentifier(loc.table, QSqlDriver::TableName) : loc.table;
+    const QString name = db.driver() ? db.driver()->escapeIdentifier(loc.table, QSqlDriver::TableName) : loc.table;
     return QStringLiteral("SELECT * FROM ") + name;
 }
 

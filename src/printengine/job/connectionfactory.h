@@ -45,6 +45,8 @@ public:
     //! The SQL that gives the table's rows: its query (without a trailing
     //! ";"), or "SELECT * FROM t" with the name quoted by the driver.
     QString sourceQuery() const;
+    //! The same for \a table on \a db.
+    static QString sourceQuery(const ReportTable &table, const QSqlDatabase &db);
 
 private:
     ReportTable m_table;

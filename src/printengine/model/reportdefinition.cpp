@@ -84,6 +84,20 @@ QString TableLocation::text() const
     return text + QLatin1Char('/') + database;
 }
 
+QString columnKey(const QString &name)
+{
+    QString key = nameKey(name);
+    key.remove(QLatin1Char('_'));
+    return key;
+}
+
+bool TableField::readsColumn(const QString &columnName) const
+{
+    if (!column.isEmpty())
+        return nameKey(column) == nameKey(columnName);
+    return columnKey(name) == columnKey(columnName);
+}
+
 int ReportTable::fieldIndex(const QString &field) const { return indexByName(fields, field); }
 
 bool isValidSectionCode(int code, int groupCount)

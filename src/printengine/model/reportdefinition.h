@@ -35,6 +35,14 @@ struct TableField
 {
     QString name;
     FieldType type = FieldType::String;
+    //! The database column the field reads, as the file's `column:` gives it;
+    //! empty: the column whose name matches the field's name compared by
+    //! columnKey (OrderId reads order_id).
+    QString column;
+
+    //! Whether \a columnName is the column this field reads: with `column:`
+    //! given, the same name without regard to case; else the same columnKey.
+    bool readsColumn(const QString &columnName) const;
 };
 
 //! Logon information of a table (server, database, user, password).
@@ -324,6 +332,11 @@ struct ReportDefinition
 //! fieldIndex and the other lookups by name): each character folded on its
 //! own, an unpaired surrogate kept as it is. For hashing names.
 QString nameKey(const QString &name);
+
+//! The key a field's name and a database column's name are compared by when
+//! the field names no `column:`: the nameKey without underscores, so
+//! "OrderId", "order_id" and "ORDER_ID" have the same key.
+QString columnKey(const QString &name);
 
 //! Default display name of a section ("Page Header", "Group Footer #2 b"...).
 QString defaultSectionName(int code, int sectionsInArea);

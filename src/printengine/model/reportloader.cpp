@@ -456,12 +456,14 @@ void Reader::readTables(const YamlNode &node)
         }
         NameSet fieldNames(QStringLiteral("field"));
         for (const YamlNode &f : list(require(t, "fields", where), where + QStringLiteral(" fields"))) {
-            keys(f, {"name", "type"}, where + QStringLiteral(" field"));
+            keys(f, {"name", "type", "column"}, where + QStringLiteral(" field"));
             TableField field;
             field.name = name(require(f, "name", where + QStringLiteral(" field")), where + QStringLiteral(" field name"));
             fieldNames.add(f["name"], field.name);
             const QString fw = QStringLiteral("field ") + quoted(table.name + QLatin1Char('.') + field.name);
             field.type = choice(require(f, "type", fw), fw + QStringLiteral(" type"), names::fieldType);
+            if (const YamlNode n = f["column"])
+                field.column = name(n, fw + QStringLiteral(" column"));
             table.fields << field;
         }
         if (table.fields.isEmpty())

@@ -18,13 +18,13 @@ inline ReportDefinition formulaReport()
     ReportDefinition r;
     ReportTable orders;
     orders.name = QStringLiteral("Orders");
-    orders.fields = {{QStringLiteral("Order Date"), FieldType::Date},   {QStringLiteral("Amount"), FieldType::Currency},
-                     {QStringLiteral("Order ID"), FieldType::Number},   {QStringLiteral("Ship Via"), FieldType::String},
-                     {QStringLiteral("Paid"), FieldType::Boolean},      {QStringLiteral("Shipped At"), FieldType::DateTime},
-                     {QStringLiteral("Ship Time"), FieldType::Time}};
+    orders.fields = {{QStringLiteral("Order Date"), FieldType::Date, {}},   {QStringLiteral("Amount"), FieldType::Currency, {}},
+                     {QStringLiteral("Order ID"), FieldType::Number, {}},   {QStringLiteral("Ship Via"), FieldType::String, {}},
+                     {QStringLiteral("Paid"), FieldType::Boolean, {}},      {QStringLiteral("Shipped At"), FieldType::DateTime, {}},
+                     {QStringLiteral("Ship Time"), FieldType::Time, {}}};
     ReportTable customer;
     customer.name = QStringLiteral("Customer");
-    customer.fields = {{QStringLiteral("Name"), FieldType::String}, {QStringLiteral("Region"), FieldType::String}};
+    customer.fields = {{QStringLiteral("Name"), FieldType::String, {}}, {QStringLiteral("Region"), FieldType::String, {}}};
     r.tables = {orders, customer};
     r.formulas = {{QStringLiteral("GroupBy1"), QStringLiteral("{Customer.Region}")}};
     ReportParameter p;

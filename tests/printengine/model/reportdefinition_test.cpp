@@ -62,3 +62,30 @@ TEST(ReportDefinition, NameKeysAgreeWithCaseInsensitiveComparison)
         check(a, b);
     EXPECT_EQ(nameKey(QStringLiteral("Order Lines")), nameKey(QStringLiteral("ORDER lines")));
 }
+
+TEST(ReportDefinition, WhichColumnAFieldReads)
+{
+    struct Case { const char *field; const char *column; const char *candidate; bool reads; };
+    const Case cases[] = {
+        // Without column: the names compared without case and underscores.
+        {"OrderId", "", "order_id", true},
+        {"OrderId", "", "ORDERID", true},
+        {"order_id", "", "OrderId", true},
+        {"Order_Date", "", "order__date_", true},
+        {"OrderId", "", "order_no", false},
+        {"OrderId", "", "order id", false},
+        {"Order Id", "", "order_id", false},
+        {"Amount", "", "amount2", false},
+        // With column: that name without case, underscores counting.
+        {"LineId", "order_line_id", "order_line_id", true},
+        {"LineId", "order_line_id", "ORDER_LINE_ID", true},
+        {"LineId", "order_line_id", "orderlineid", false},
+        {"LineId", "order_line_id", "line_id", false},
+    };
+    for (const Case &c : cases) {
+        const TableField field{QString::fromUtf8(c.field), FieldType::Number, QString::fromUtf8(c.column)};
+        EXPECT_EQ(field.readsColumn(QString::fromUtf8(c.candidate)), c.reads)
+            << c.field << " (column " << c.column << ") / " << c.candidate;
+    }
+    EXPECT_EQ(columnKey(QStringLiteral("Ärger_Nr")), columnKey(QStringLiteral("ÄRGERNR")));
+}

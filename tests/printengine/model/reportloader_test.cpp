@@ -105,6 +105,31 @@ TEST(ReportLoader, SalesReport)
     EXPECT_FALSE(r.hasSavedData());
 }
 
+TEST(ReportLoader, FieldColumns)
+{
+    // column: is kept as written; a field without it keeps it empty (its name decides).
+    LoadError error;
+    const auto report = loadReportData("format: 1\n"
+                                       "tables:\n"
+                                       "  - name: Lines\n"
+                                       "    file: t.sqlite\n"
+                                       "    table: order_lines\n"
+                                       "    fields:\n"
+                                       "      - {name: LineId, type: number, column: Order_Line_Id}\n"
+                                       "      - {name: Amount, type: currency}\n"
+                                       "      - {name: Line No, type: number, column: \"line no\"}\n",
+                                       QStringLiteral("columns.rpt"), &error);
+    ASSERT_TRUE(report) << error.text().toStdString();
+    const QList<TableField> &fields = report->tables.at(0).fields;
+    ASSERT_EQ(fields.size(), 3);
+    EXPECT_EQ(fields[0].column, QStringLiteral("Order_Line_Id"));
+    EXPECT_TRUE(fields[0].readsColumn(QStringLiteral("order_line_id")));
+    EXPECT_TRUE(fields[1].column.isEmpty());
+    EXPECT_TRUE(fields[1].readsColumn(QStringLiteral("AMOUNT")));
+    EXPECT_EQ(fields[2].column, QStringLiteral("line no"));
+    EXPECT_EQ(fields[2].type, FieldType::Number);
+}
+
 TEST(ReportLoader, CustomerReport)
 {
     const ReportDefinition r = load(qv::test::customerReport());
@@ -196,6 +221,16 @@ TEST(ReportLoader, BrokenFilesAreRefusedWithPlace)
          "duplicate table name \"T\""},
         {"duplicate field", "format: 1\ntables:\n  - {name: T, file: a, table: t, fields: [{name: A, type: number}, {name: A, type: date}]}\n",
          3, 75, "duplicate field name \"A\""},
+        {"field column empty", "format: 1\ntables:\n  - {name: T, file: a, table: t, fields: [{name: A, type: number, column: ''}]}\n",
+         3, 75, "field \"T.A\" column: expected a name without leading or trailing spaces"},
+        {"field column spaces", "format: 1\ntables:\n  - {name: T, file: a, table: t, fields: [{name: A, type: number, column: ' a'}]}\n",
+         3, 75, "field \"T.A\" column: expected a name without leading or trailing spaces"},
+        {"field column control", "format: 1\ntables:\n  - {name: T, file: a, table: t, fields: [{name: A, type: number, column: \"a\\tb\"}]}\n",
+         3, 75, "field \"T.A\" column: expected a name without control characters, found U+0009 at character 2"},
+        {"field column list", "format: 1\ntables:\n  - {name: T, file: a, table: t, fields: [{name: A, type: number, column: [a]}]}\n",
+         3, 75, "field \"T.A\" column: expected a text, found a list"},
+        {"field key", "format: 1\ntables:\n  - {name: T, file: a, table: t, fields: [{name: A, type: number, colum: a}]}\n",
+         3, 67, "table \"T\" field: unknown key \"colum\"; expected one of: name, type, column"},
         {"field type", "format: 1\ntables:\n  - {name: T, file: a, table: t, fields: [{name: A, type: integer}]}\n", 3, 59,
          "field \"T.A\" type: expected one of string, number, currency, boolean, date, time, datetime, memo, found the text \"integer\""},
         {"file and connection", "format: 1\ntables:\n  - {name: T, file: a, connection: {driver: QPSQL, database: d}, table: t, fields: []}\n",
