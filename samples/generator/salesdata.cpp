@@ -128,30 +128,37 @@ const char *const kSchema[] = {
 };
 
 // The same tables in PostgreSQL: REAL is a four-byte number there, so amounts are
-// DOUBLE PRECISION (the same values as SQLite's REAL), and dates are DATE.
+// DOUBLE PRECISION (the same values as SQLite's REAL), and dates are DATE. The keys
+// between tables come after the rows (kPgForeignKeys): checked once over a whole
+// table, they cost a fraction of checking every row as it arrives.
 const char *const kPgSchema[] = {
     "CREATE TABLE regions (region_id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE)",
-    "CREATE TABLE branches (branch_id INTEGER PRIMARY KEY,"
-    " region_id INTEGER NOT NULL REFERENCES regions(region_id),"
+    "CREATE TABLE branches (branch_id INTEGER PRIMARY KEY, region_id INTEGER NOT NULL,"
     " name TEXT NOT NULL, city TEXT NOT NULL)",
-    "CREATE TABLE shops (shop_id INTEGER PRIMARY KEY,"
-    " branch_id INTEGER NOT NULL REFERENCES branches(branch_id),"
+    "CREATE TABLE shops (shop_id INTEGER PRIMARY KEY, branch_id INTEGER NOT NULL,"
     " name TEXT NOT NULL, city TEXT NOT NULL)",
     "CREATE TABLE customers (customer_id INTEGER PRIMARY KEY, name TEXT NOT NULL, city TEXT NOT NULL,"
-    " region TEXT NOT NULL, region_id INTEGER NOT NULL REFERENCES regions(region_id),"
-    " shop_id INTEGER NOT NULL REFERENCES shops(shop_id))",
+    " region TEXT NOT NULL, region_id INTEGER NOT NULL, shop_id INTEGER NOT NULL)",
     "CREATE TABLE product_groups (group_id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE)",
-    "CREATE TABLE products (product_id INTEGER PRIMARY KEY,"
-    " group_id INTEGER NOT NULL REFERENCES product_groups(group_id),"
+    "CREATE TABLE products (product_id INTEGER PRIMARY KEY, group_id INTEGER NOT NULL,"
     " name TEXT NOT NULL, unit_price DOUBLE PRECISION NOT NULL)",
-    "CREATE TABLE orders (order_id INTEGER PRIMARY KEY,"
-    " customer_id INTEGER NOT NULL REFERENCES customers(customer_id),"
-    " shop_id INTEGER NOT NULL REFERENCES shops(shop_id),"
+    "CREATE TABLE orders (order_id INTEGER PRIMARY KEY, customer_id INTEGER NOT NULL, shop_id INTEGER NOT NULL,"
     " order_date DATE NOT NULL, amount DOUBLE PRECISION NOT NULL, paid INTEGER NOT NULL)",
-    "CREATE TABLE order_lines (order_line_id BIGINT PRIMARY KEY,"
-    " order_id INTEGER NOT NULL REFERENCES orders(order_id), line_no INTEGER NOT NULL,"
-    " product_id INTEGER NOT NULL REFERENCES products(product_id),"
-    " quantity INTEGER NOT NULL, unit_price DOUBLE PRECISION NOT NULL, amount DOUBLE PRECISION NOT NULL)",
+    "CREATE TABLE order_lines (order_line_id BIGINT PRIMARY KEY, order_id INTEGER NOT NULL, line_no INTEGER NOT NULL,"
+    " product_id INTEGER NOT NULL, quantity INTEGER NOT NULL, unit_price DOUBLE PRECISION NOT NULL,"
+    " amount DOUBLE PRECISION NOT NULL)",
+};
+
+const char *const kPgForeignKeys[] = {
+    "ALTER TABLE branches ADD FOREIGN KEY (region_id) REFERENCES regions(region_id)",
+    "ALTER TABLE shops ADD FOREIGN KEY (branch_id) REFERENCES branches(branch_id)",
+    "ALTER TABLE customers ADD FOREIGN KEY (region_id) REFERENCES regions(region_id)",
+    "ALTER TABLE customers ADD FOREIGN KEY (shop_id) REFERENCES shops(shop_id)",
+    "ALTER TABLE products ADD FOREIGN KEY (group_id) REFERENCES product_groups(group_id)",
+    "ALTER TABLE orders ADD FOREIGN KEY (customer_id) REFERENCES customers(customer_id)",
+    "ALTER TABLE orders ADD FOREIGN KEY (shop_id) REFERENCES shops(shop_id)",
+    "ALTER TABLE order_lines ADD FOREIGN KEY (order_id) REFERENCES orders(order_id)",
+    "ALTER TABLE order_lines ADD FOREIGN KEY (product_id) REFERENCES products(product_id)",
 };
 
 // The tables in the order they are filled (a table's keys point only to tables before it).
@@ -323,7 +330,16 @@ public:
         return m_buffered < kFlushBytes || flush();
     }
 
-    bool endRows() override { return flush(); }
+    bool endRows() override
+    {
+        if (!flush())
+            return false;
+        for (const char *sql : kPgForeignKeys) {
+            if (!exec(QString::fromLatin1(sql)))
+                return false;
+        }
+        return true;
+    }
 
 private:
     static constexpr qsizetype kFlushBytes = 4 * 1024 * 1024;

@@ -169,7 +169,8 @@ TEST_F(SalesDataPg, SameRowsAndTotalsAsSqlite)
         EXPECT_GT(expected.size(), 0u) << total.what;
         EXPECT_EQ(pg.cents(QString::fromLatin1(total.postgres)), expected) << total.what;
     }
-    // The joins of reports have their indexes there too.
+    // The keys between the tables are declared, as in SQLite, and the joins of reports have their indexes.
+    EXPECT_EQ(pg.rows(QStringLiteral("SELECT COUNT(*) FROM pg_constraint WHERE contype = 'f'")), QStringList{QStringLiteral("9")});
     EXPECT_EQ(pg.rows(QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE indexname IN "
                                      "('orders_date', 'orders_customer', 'order_lines_order', 'order_lines_product')")),
               QStringList{QStringLiteral("4")});
