@@ -7,11 +7,17 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QSqlDriver>
 #include <QTemporaryFile>
+#include <QUrl>
+#include <QUrlQuery>
 #include <QUuid>
+
+#include <libpq-fe.h>
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace qv::samples {
@@ -121,6 +127,47 @@ const char *const kSchema[] = {
     " quantity INTEGER NOT NULL, unit_price REAL NOT NULL, amount REAL NOT NULL)",
 };
 
+// The same tables in PostgreSQL: REAL is a four-byte number there, so amounts are
+// DOUBLE PRECISION (the same values as SQLite's REAL), and dates are DATE. The keys
+// between tables come after the rows (kPgForeignKeys): checked once over a whole
+// table, they cost a fraction of checking every row as it arrives.
+const char *const kPgSchema[] = {
+    "CREATE TABLE regions (region_id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE)",
+    "CREATE TABLE branches (branch_id INTEGER PRIMARY KEY, region_id INTEGER NOT NULL,"
+    " name TEXT NOT NULL, city TEXT NOT NULL)",
+    "CREATE TABLE shops (shop_id INTEGER PRIMARY KEY, branch_id INTEGER NOT NULL,"
+    " name TEXT NOT NULL, city TEXT NOT NULL)",
+    "CREATE TABLE customers (customer_id INTEGER PRIMARY KEY, name TEXT NOT NULL, city TEXT NOT NULL,"
+    " region TEXT NOT NULL, region_id INTEGER NOT NULL, shop_id INTEGER NOT NULL)",
+    "CREATE TABLE product_groups (group_id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE)",
+    "CREATE TABLE products (product_id INTEGER PRIMARY KEY, group_id INTEGER NOT NULL,"
+    " name TEXT NOT NULL, unit_price DOUBLE PRECISION NOT NULL)",
+    "CREATE TABLE orders (order_id INTEGER PRIMARY KEY, customer_id INTEGER NOT NULL, shop_id INTEGER NOT NULL,"
+    " order_date DATE NOT NULL, amount DOUBLE PRECISION NOT NULL, paid INTEGER NOT NULL)",
+    "CREATE TABLE order_lines (order_line_id BIGINT PRIMARY KEY, order_id INTEGER NOT NULL, line_no INTEGER NOT NULL,"
+    " product_id INTEGER NOT NULL, quantity INTEGER NOT NULL, unit_price DOUBLE PRECISION NOT NULL,"
+    " amount DOUBLE PRECISION NOT NULL)",
+};
+
+const char *const kPgForeignKeys[] = {
+    "ALTER TABLE branches ADD FOREIGN KEY (region_id) REFERENCES regions(region_id)",
+    "ALTER TABLE shops ADD FOREIGN KEY (branch_id) REFERENCES branches(branch_id)",
+    "ALTER TABLE customers ADD FOREIGN KEY (region_id) REFERENCES regions(region_id)",
+    "ALTER TABLE customers ADD FOREIGN KEY (shop_id) REFERENCES shops(shop_id)",
+    "ALTER TABLE products ADD FOREIGN KEY (group_id) REFERENCES product_groups(group_id)",
+    "ALTER TABLE orders ADD FOREIGN KEY (customer_id) REFERENCES customers(customer_id)",
+    "ALTER TABLE orders ADD FOREIGN KEY (shop_id) REFERENCES shops(shop_id)",
+    "ALTER TABLE order_lines ADD FOREIGN KEY (order_id) REFERENCES orders(order_id)",
+    "ALTER TABLE order_lines ADD FOREIGN KEY (product_id) REFERENCES products(product_id)",
+};
+
+// The tables in the order they are filled (a table's keys point only to tables before it).
+enum Table { Regions, Branches, Shops, Customers, ProductGroups, Products, Orders, OrderLines, TableCount };
+
+const std::array<const char *, TableCount> kTableNames{
+    "regions", "branches", "shops", "customers", "product_groups", "products", "orders", "order_lines"};
+const std::array<int, TableCount> kColumnCounts{2, 4, 4, 6, 2, 4, 6, 7};
+
 // Made after the rows are in: building an index once is faster than keeping it up to date.
 const char *const kIndexes[] = {
     "CREATE INDEX branches_region ON branches(region_id)",
@@ -141,50 +188,268 @@ struct Customer
     int region; // index into kRegions
 };
 
+//! Where the made rows go: an SQLite file or a PostgreSQL database, always in one
+//! transaction. Each call answers false with error() set when it fails.
+class Output
+{
+public:
+    explicit Output(QSqlDatabase db) : m_db(db) {}
+    virtual ~Output() = default;
+
+    //! Starts the transaction and makes the tables.
+    virtual bool begin() = 0;
+    //! Adds a row of \a table, its values in the order of its columns.
+    virtual bool row(Table table, std::initializer_list<QVariant> values) = 0;
+    //! Called once after the last row, before the indexes.
+    virtual bool endRows() { return true; }
+    bool exec(const QString &sql)
+    {
+        QSqlQuery query(m_db);
+        if (query.exec(sql))
+            return true;
+        m_error = QStringLiteral("%1: %2").arg(sql, query.lastError().text());
+        return false;
+    }
+    bool commit()
+    {
+        if (m_db.commit())
+            return true;
+        m_error = m_db.lastError().text();
+        return false;
+    }
+    QString error() const { return m_error; }
+
+protected:
+    bool beginTransaction()
+    {
+        if (m_db.transaction())
+            return true;
+        m_error = m_db.lastError().text();
+        return false;
+    }
+
+    QSqlDatabase m_db;
+    QString m_error;
+};
+
+//! Into SQLite, a prepared statement for each table.
+class SqliteOutput : public Output
+{
+public:
+    using Output::Output;
+
+    bool begin() override
+    {
+        for (const char *pragma : {"PRAGMA journal_mode=OFF", "PRAGMA synchronous=OFF", "PRAGMA locking_mode=EXCLUSIVE",
+                                   "PRAGMA temp_store=MEMORY", "PRAGMA cache_size=-65536"}) {
+            if (!exec(QString::fromLatin1(pragma)))
+                return false;
+        }
+        if (!beginTransaction())
+            return false;
+        for (const char *sql : kSchema) {
+            if (!exec(QString::fromLatin1(sql)))
+                return false;
+        }
+        for (int t = 0; t < TableCount; ++t) {
+            QStringList marks;
+            for (int c = 0; c < kColumnCounts[t]; ++c)
+                marks << QStringLiteral("?");
+            const QString sql = QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(QString::fromLatin1(kTableNames[t]), marks.join(u", "));
+            m_inserts[t] = QSqlQuery(m_db);
+            if (!m_inserts[t].prepare(sql)) {
+                m_error = QStringLiteral("%1: %2").arg(sql, m_inserts[t].lastError().text());
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool row(Table table, std::initializer_list<QVariant> values) override
+    {
+        QSqlQuery &insert = m_inserts[table];
+        int column = 0;
+        for (const QVariant &value : values)
+            insert.bindValue(column++, value);
+        if (insert.exec())
+            return true;
+        m_error = insert.lastError().text();
+        return false;
+    }
+
+    bool endRows() override
+    {
+        for (QSqlQuery &insert : m_inserts)
+            insert = QSqlQuery();
+        return true;
+    }
+
+private:
+    std::array<QSqlQuery, TableCount> m_inserts;
+};
+
+//! Into PostgreSQL with COPY: the rows of each table are gathered as COPY text
+//! and sent through libpq when they pass a size, every table in the order of
+//! their keys so a row never arrives before the rows it points to.
+class PostgresOutput : public Output
+{
+public:
+    using Output::Output;
+
+    bool begin() override
+    {
+        const QVariant handle = m_db.driver()->handle();
+        if (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0)
+            m_connection = *static_cast<PGconn *const *>(handle.constData());
+        if (!m_connection) {
+            m_error = QStringLiteral("the database driver gives no PostgreSQL connection");
+            return false;
+        }
+        if (!beginTransaction() || !clearEmptyTables())
+            return false;
+        for (const char *sql : kPgSchema) {
+            if (!exec(QString::fromLatin1(sql)))
+                return false;
+        }
+        return true;
+    }
+
+    bool row(Table table, std::initializer_list<QVariant> values) override
+    {
+        QByteArray &buffer = m_buffers[table];
+        const qsizetype before = buffer.size();
+        bool first = true;
+        for (const QVariant &value : values) {
+            if (!first)
+                buffer += '\t';
+            first = false;
+            appendCopyText(buffer, value);
+        }
+        buffer += '\n';
+        m_buffered += buffer.size() - before;
+        return m_buffered < kFlushBytes || flush();
+    }
+
+    bool endRows() override
+    {
+        if (!flush())
+            return false;
+        for (const char *sql : kPgForeignKeys) {
+            if (!exec(QString::fromLatin1(sql)))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    static constexpr qsizetype kFlushBytes = 4 * 1024 * 1024;
+
+    static void appendCopyText(QByteArray &buffer, const QVariant &value)
+    {
+        switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            buffer += QByteArray::number(value.toLongLong());
+            return;
+        case QMetaType::Double:
+            // Seventeen digits read back as the very same double.
+            buffer += QByteArray::number(value.toDouble(), 'g', 17);
+            return;
+        default:
+            break;
+        }
+        for (const char c : value.toString().toUtf8()) {
+            switch (c) {
+            case '\\': buffer += "\\\\"; break;
+            case '\t': buffer += "\\t"; break;
+            case '\n': buffer += "\\n"; break;
+            case '\r': buffer += "\\r"; break;
+            default: buffer += c;
+            }
+        }
+    }
+
+    //! Sample tables that exist already must be empty: they are made anew.
+    bool clearEmptyTables()
+    {
+        QStringList empty;
+        for (const char *name : kTableNames) {
+            const QString table = QString::fromLatin1(name);
+            QSqlQuery query(m_db);
+            if (!query.exec(QStringLiteral("SELECT to_regclass('%1') IS NOT NULL").arg(table)) || !query.next()) {
+                m_error = query.lastError().text();
+                return false;
+            }
+            if (!query.value(0).toBool())
+                continue;
+            if (!query.exec(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(table)) || !query.next()) {
+                m_error = QStringLiteral("the table %1 exists and cannot be read: %2").arg(table, query.lastError().text());
+                return false;
+            }
+            if (query.value(0).toBool()) {
+                m_error = QStringLiteral("the table %1 exists and holds rows").arg(table);
+                return false;
+            }
+            empty << table;
+        }
+        return empty.isEmpty() || exec(QStringLiteral("DROP TABLE ") + empty.join(u", "));
+    }
+
+    QString connectionError() const { return QString::fromUtf8(PQerrorMessage(m_connection)).trimmed(); }
+
+    bool flush()
+    {
+        for (int t = 0; t < TableCount; ++t) {
+            QByteArray &buffer = m_buffers[t];
+            if (buffer.isEmpty())
+                continue;
+            const QByteArray sql = QByteArray("COPY ") + kTableNames[t] + " FROM STDIN";
+            PGresult *start = PQexec(m_connection, sql.constData());
+            const bool copying = PQresultStatus(start) == PGRES_COPY_IN;
+            PQclear(start);
+            if (!copying) {
+                m_error = QStringLiteral("%1: %2").arg(QString::fromLatin1(sql), connectionError());
+                return false;
+            }
+            bool sent = PQputCopyData(m_connection, buffer.constData(), int(buffer.size())) == 1;
+            sent = PQputCopyEnd(m_connection, sent ? nullptr : "cannot send the rows") == 1 && sent;
+            bool done = sent;
+            while (PGresult *result = PQgetResult(m_connection)) {
+                if (PQresultStatus(result) != PGRES_COMMAND_OK)
+                    done = false;
+                PQclear(result);
+            }
+            if (!done) {
+                m_error = QStringLiteral("%1: %2").arg(QString::fromLatin1(sql), connectionError());
+                return false;
+            }
+            buffer.clear();
+        }
+        m_buffered = 0;
+        return true;
+    }
+
+    PGconn *m_connection = nullptr;
+    std::array<QByteArray, TableCount> m_buffers;
+    qsizetype m_buffered = 0;
+};
+
 class Builder
 {
 public:
-    Builder(QSqlDatabase db, const SalesDataOptions &options) : m_db(db), m_options(options), m_random(options.seed) {}
+    Builder(Output &output, const SalesDataOptions &options) : m_out(output), m_options(options), m_random(options.seed) {}
 
     bool build(SalesDataCounts *counts);
-    QString error() const { return m_error; }
+    QString error() const { return m_error.isEmpty() ? m_out.error() : m_error; }
 
 private:
-    bool exec(const QString &sql);
-    bool prepare(QSqlQuery &query, const char *sql);
-    bool run(QSqlQuery &query);
     bool interrupted();
 
-    QSqlDatabase m_db;
+    Output &m_out;
     SalesDataOptions m_options;
     Random m_random;
     QString m_error;
 };
-
-bool Builder::exec(const QString &sql)
-{
-    QSqlQuery query(m_db);
-    if (query.exec(sql))
-        return true;
-    m_error = QStringLiteral("%1: %2").arg(sql, query.lastError().text());
-    return false;
-}
-
-bool Builder::prepare(QSqlQuery &query, const char *sql)
-{
-    if (query.prepare(QString::fromLatin1(sql)))
-        return true;
-    m_error = QStringLiteral("%1: %2").arg(QString::fromLatin1(sql), query.lastError().text());
-    return false;
-}
-
-bool Builder::run(QSqlQuery &query)
-{
-    if (query.exec())
-        return true;
-    m_error = query.lastError().text();
-    return false;
-}
 
 bool Builder::interrupted()
 {
@@ -197,60 +462,31 @@ bool Builder::interrupted()
 bool Builder::build(SalesDataCounts *counts)
 {
     SalesDataCounts made;
-    for (const char *pragma : {"PRAGMA journal_mode=OFF", "PRAGMA synchronous=OFF", "PRAGMA locking_mode=EXCLUSIVE",
-                               "PRAGMA temp_store=MEMORY", "PRAGMA cache_size=-65536"}) {
-        if (!exec(QString::fromLatin1(pragma)))
-            return false;
-    }
-    if (!m_db.transaction()) {
-        m_error = m_db.lastError().text();
+    if (!m_out.begin())
         return false;
-    }
-    for (const char *sql : kSchema) {
-        if (!exec(QString::fromLatin1(sql)))
-            return false;
-    }
 
     // Regions, branches (one per city) and shops.
-    QSqlQuery insertRegion(m_db), insertBranch(m_db), insertShop(m_db);
-    if (!prepare(insertRegion, "INSERT INTO regions VALUES (?, ?)")
-        || !prepare(insertBranch, "INSERT INTO branches VALUES (?, ?, ?, ?)")
-        || !prepare(insertShop, "INSERT INTO shops VALUES (?, ?, ?, ?)"))
-        return false;
     std::vector<QString> shopCities;
     std::vector<std::vector<int>> regionShops(kRegions.size());
     for (int r = 0; r < int(kRegions.size()); ++r) {
-        insertRegion.bindValue(0, r + 1);
-        insertRegion.bindValue(1, QString::fromLatin1(kRegions[r].name));
-        if (!run(insertRegion))
+        if (!m_out.row(Regions, {r + 1, QString::fromLatin1(kRegions[r].name)}))
             return false;
         ++made.regions;
         for (const char *cityName : kRegions[r].cities) {
             const QString city = QString::fromLatin1(cityName);
             const qint64 branchId = ++made.branches;
-            insertBranch.bindValue(0, branchId);
-            insertBranch.bindValue(1, r + 1);
-            insertBranch.bindValue(2, city + QStringLiteral(" Branch"));
-            insertBranch.bindValue(3, city);
-            if (!run(insertBranch))
+            if (!m_out.row(Branches, {branchId, r + 1, city + QStringLiteral(" Branch"), city}))
                 return false;
             for (const char *street : kShopStreets) {
                 regionShops[r].push_back(int(shopCities.size()));
                 shopCities.push_back(city);
-                insertShop.bindValue(0, ++made.shops);
-                insertShop.bindValue(1, branchId);
-                insertShop.bindValue(2, city + QLatin1Char(' ') + QString::fromLatin1(street));
-                insertShop.bindValue(3, city);
-                if (!run(insertShop))
+                if (!m_out.row(Shops, {++made.shops, branchId, city + QLatin1Char(' ') + QString::fromLatin1(street), city}))
                     return false;
             }
         }
     }
 
     // Customers, each with a home shop.
-    QSqlQuery insertCustomer(m_db);
-    if (!prepare(insertCustomer, "INSERT INTO customers VALUES (?, ?, ?, ?, ?, ?)"))
-        return false;
     const int customerCount = customerCountFor(m_options.orderCount);
     std::vector<Customer> customers;
     customers.reserve(customerCount);
@@ -263,36 +499,21 @@ bool Builder::build(SalesDataCounts *counts)
         customers.push_back({shop, region});
         const QString name = QString::fromLatin1(kFirstNames[m_random.below(int(kFirstNames.size()))])
             + QLatin1Char(' ') + QString::fromLatin1(kLastNames[m_random.below(int(kLastNames.size()))]);
-        insertCustomer.bindValue(0, c + 1);
-        insertCustomer.bindValue(1, name);
-        insertCustomer.bindValue(2, shopCities[shop]);
-        insertCustomer.bindValue(3, QString::fromLatin1(kRegions[region].name));
-        insertCustomer.bindValue(4, region + 1);
-        insertCustomer.bindValue(5, shop + 1);
-        if (!run(insertCustomer))
+        if (!m_out.row(Customers, {c + 1, name, shopCities[shop], QString::fromLatin1(kRegions[region].name), region + 1,
+                                   shop + 1}))
             return false;
         ++made.customers;
     }
 
     // Product groups and products.
-    QSqlQuery insertGroup(m_db), insertProduct(m_db);
-    if (!prepare(insertGroup, "INSERT INTO product_groups VALUES (?, ?)")
-        || !prepare(insertProduct, "INSERT INTO products VALUES (?, ?, ?, ?)"))
-        return false;
     std::vector<int> productCents;
     for (int g = 0; g < int(kGroups.size()); ++g) {
-        insertGroup.bindValue(0, g + 1);
-        insertGroup.bindValue(1, QString::fromLatin1(kGroups[g].name));
-        if (!run(insertGroup))
+        if (!m_out.row(ProductGroups, {g + 1, QString::fromLatin1(kGroups[g].name)}))
             return false;
         ++made.productGroups;
         for (const ProductDef &product : kGroups[g].products) {
             productCents.push_back(product.cents);
-            insertProduct.bindValue(0, ++made.products);
-            insertProduct.bindValue(1, g + 1);
-            insertProduct.bindValue(2, QString::fromLatin1(product.name));
-            insertProduct.bindValue(3, product.cents / 100.0);
-            if (!run(insertProduct))
+            if (!m_out.row(Products, {++made.products, g + 1, QString::fromLatin1(product.name), product.cents / 100.0}))
                 return false;
         }
     }
@@ -303,10 +524,6 @@ bool Builder::build(SalesDataCounts *counts)
     dayTexts.reserve(days);
     for (int d = 0; d < days; ++d)
         dayTexts.append(m_options.firstDay.addDays(d).toString(Qt::ISODate));
-    QSqlQuery insertOrder(m_db), insertLine(m_db);
-    if (!prepare(insertOrder, "INSERT INTO orders VALUES (?, ?, ?, ?, ?, ?)")
-        || !prepare(insertLine, "INSERT INTO order_lines VALUES (?, ?, ?, ?, ?, ?, ?)"))
-        return false;
     const int productCount = int(productCents.size());
     const int orderCount = m_options.orderCount;
     for (int o = 0; o < orderCount; ++o) {
@@ -336,45 +553,64 @@ bool Builder::build(SalesDataCounts *counts)
         const bool recent = day >= days - 60;
         const bool paid = m_random.below(100) < (recent ? 40 : 96);
         const qint64 orderId = o + 1;
-        insertOrder.bindValue(0, orderId);
-        insertOrder.bindValue(1, customer + 1);
-        insertOrder.bindValue(2, shop + 1);
-        insertOrder.bindValue(3, dayTexts[day]);
-        insertOrder.bindValue(4, totalCents / 100.0);
-        insertOrder.bindValue(5, paid ? 1 : 0);
-        if (!run(insertOrder))
+        if (!m_out.row(Orders, {orderId, customer + 1, shop + 1, dayTexts[day], totalCents / 100.0, paid ? 1 : 0}))
             return false;
         for (int l = 0; l < lineCount; ++l) {
             const int cents = productCents[products[l]];
-            insertLine.bindValue(0, ++made.orderLines);
-            insertLine.bindValue(1, orderId);
-            insertLine.bindValue(2, l + 1);
-            insertLine.bindValue(3, products[l] + 1);
-            insertLine.bindValue(4, quantities[l]);
-            insertLine.bindValue(5, cents / 100.0);
-            insertLine.bindValue(6, qint64(quantities[l]) * cents / 100.0);
-            if (!run(insertLine))
+            if (!m_out.row(OrderLines, {++made.orderLines, orderId, l + 1, products[l] + 1, quantities[l], cents / 100.0,
+                                        qint64(quantities[l]) * cents / 100.0}))
                 return false;
         }
         ++made.orders;
     }
 
+    if (!m_out.endRows())
+        return false;
     for (const char *sql : kIndexes) {
-        if (interrupted() || !exec(QString::fromLatin1(sql)))
+        if (interrupted() || !m_out.exec(QString::fromLatin1(sql)))
             return false;
     }
-    if (interrupted())
+    if (interrupted() || !m_out.commit())
         return false;
-    if (!m_db.commit()) {
-        m_error = m_db.lastError().text();
-        return false;
-    }
     if (counts)
         *counts = made;
     return true;
 }
 
+//! Makes the sample tables over the open \a db; answers the problem, empty on success.
+QString build(QSqlDatabase db, const QString &driver, const SalesDataOptions &options, SalesDataCounts *counts)
+{
+    std::unique_ptr<Output> output;
+    if (driver == u"QPSQL")
+        output = std::make_unique<PostgresOutput>(db);
+    else
+        output = std::make_unique<SqliteOutput>(db);
+    Builder builder(*output, options);
+    if (builder.build(counts))
+        return {};
+    const QString problem = builder.error();
+    output.reset(); // its statements go before the transaction does
+    db.rollback();
+    return problem;
+}
+
+QString optionsProblem(const SalesDataOptions &options)
+{
+    if (options.orderCount < 1)
+        return QStringLiteral("the number of orders must be at least 1");
+    if (!options.firstDay.isValid() || !options.lastDay.isValid() || options.lastDay < options.firstDay)
+        return QStringLiteral("the order dates are not a valid range");
+    return {};
+}
+
 } // namespace
+
+bool isPostgresLocation(const QString &location)
+{
+    const QString trimmed = location.trimmed();
+    return trimmed.startsWith(QStringLiteral("postgresql://"), Qt::CaseInsensitive)
+        || trimmed.startsWith(QStringLiteral("postgres://"), Qt::CaseInsensitive);
+}
 
 int customerCountFor(int orderCount)
 {
@@ -388,10 +624,8 @@ bool createSalesDatabase(const QString &path, const SalesDataOptions &options, Q
             *error = text;
         return false;
     };
-    if (options.orderCount < 1)
-        return fail(QStringLiteral("the number of orders must be at least 1"));
-    if (!options.firstDay.isValid() || !options.lastDay.isValid() || options.lastDay < options.firstDay)
-        return fail(QStringLiteral("the order dates are not a valid range"));
+    if (const QString problem = optionsProblem(options); !problem.isEmpty())
+        return fail(problem);
     const QFileInfo target(path);
     if (target.exists() || target.isSymLink())
         return fail(QStringLiteral("%1 already exists").arg(path));
@@ -414,11 +648,7 @@ bool createSalesDatabase(const QString &path, const SalesDataOptions &options, Q
         if (!db.open()) {
             problem = db.lastError().text();
         } else {
-            Builder builder(db, options);
-            if (!builder.build(counts)) {
-                problem = builder.error();
-                db.rollback();
-            }
+            problem = build(db, QStringLiteral("QSQLITE"), options, counts);
             db.close();
         }
     }
@@ -433,6 +663,48 @@ bool createSalesDatabase(const QString &path, const SalesDataOptions &options, Q
         QFile::remove(temporaryPath);
         return fail(QStringLiteral("cannot make %1: %2").arg(path, problem));
     }
+    return true;
+}
+
+bool createPostgresSalesDatabase(const QString &uri, const SalesDataOptions &options, QString *error,
+                                 SalesDataCounts *counts)
+{
+    const auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    if (const QString problem = optionsProblem(options); !problem.isEmpty())
+        return fail(problem);
+    const QUrl url(uri.trimmed());
+    if (!isPostgresLocation(uri) || !url.isValid() || url.path().size() < 2)
+        return fail(QStringLiteral("%1 is not a PostgreSQL URI such as postgresql://user@host:5432/sales").arg(uri));
+    const QString shown = url.toString(QUrl::RemovePassword | QUrl::RemoveQuery);
+
+    QString problem;
+    const QString connection = QStringLiteral("qv-samplegen-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
+        const QUrlQuery query(url);
+        // A "host" option names a socket folder, as libpq's own URIs allow.
+        db.setHostName(query.hasQueryItem(QStringLiteral("host")) ? query.queryItemValue(QStringLiteral("host"), QUrl::FullyDecoded)
+                                                                  : url.host());
+        if (url.port() > 0)
+            db.setPort(url.port());
+        db.setUserName(url.userName(QUrl::FullyDecoded));
+        db.setPassword(url.password(QUrl::FullyDecoded)); // empty: libpq reads the user's password file
+        db.setDatabaseName(url.path(QUrl::FullyDecoded).mid(1));
+        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        if (!db.open()) {
+            problem = db.lastError().text();
+        } else {
+            problem = build(db, QStringLiteral("QPSQL"), options, counts);
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    if (!problem.isEmpty())
+        return fail(QStringLiteral("cannot make the sample tables in %1: %2").arg(shown, problem));
     return true;
 }
 

@@ -41,6 +41,18 @@ bool createSalesDatabase(const QString &path, const SalesDataOptions &options, Q
                          SalesDataCounts *counts = nullptr);
 bool createSalesDatabase(const QString &path, int orderCount, QString *error);
 
+//! Makes the same sample tables, with the same rows, in the PostgreSQL database that
+//! \a uri names (postgresql://user[:password]@host[:port]/database[?host=socket folder]).
+//! Everything is written in one transaction, so a failure or an interruption leaves
+//! the database as it was. A sample table that exists already must be empty: empty
+//! ones are dropped and made anew; one that holds rows is refused. Amounts are
+//! DOUBLE PRECISION (the values SQLite holds), order dates DATE, paid 0 or 1.
+bool createPostgresSalesDatabase(const QString &uri, const SalesDataOptions &options, QString *error,
+                                 SalesDataCounts *counts = nullptr);
+
+//! Whether \a location is a PostgreSQL URI (postgresql:// or postgres://) rather than a file path.
+bool isPostgresLocation(const QString &location);
+
 //! The number of customers made for \a orderCount orders.
 int customerCountFor(int orderCount);
 

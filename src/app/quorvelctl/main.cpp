@@ -61,10 +61,14 @@ const char *const kUsage =
     "                                 only the stored text, byte for byte (CR LF). Text\n"
     "                                 that is not UTF-8 is refused with its line and\n"
     "                                 column\n"
-    "  samples create PATH [--orders N]\n"
-    "                                 make the sample sales database (SQLite) at PATH,\n"
-    "                                 with N orders (default 2000, at most %3); the\n"
-    "                                 sample reports read samples/data/sales.sqlite\n"
+    "  samples create PATH|URI [--orders N]\n"
+    "                                 make the sample sales database, an SQLite file at\n"
+    "                                 PATH or the sample tables in the PostgreSQL\n"
+    "                                 database of URI (postgresql://user@host:port/db,\n"
+    "                                 in one transaction; sample tables there must not\n"
+    "                                 exist or be empty: empty ones are made anew), with\n"
+    "                                 N orders (default 2000, at most %3); the sample\n"
+    "                                 reports read samples/data/sales.sqlite\n"
     "\n"
     "FILE is a regular file (a FIFO, a device or a directory is refused before it is\n"
     "read) of at most %1 for a report file and %2 for INI text; standard input is\n"
@@ -112,7 +116,7 @@ const QList<CommandShape> &commandShapes()
         {"report", "inspect", {"FILE"}},
         {"report", "check", {"FILE", "NAME..."}, 1},
         {"ini", "check", {"FILE|-"}, 1},
-        {"samples", "create", {"PATH"}},
+        {"samples", "create", {"PATH|URI"}},
     };
     return shapes;
 }

@@ -4,6 +4,7 @@
 #include "platform/terminationsignals.h"
 
 #include <QElapsedTimer>
+#include <QUrl>
 
 #include "console.h"
 
@@ -34,19 +35,25 @@ int runSamplesCommand(const QStringList &args, const std::optional<QString> &ord
                                            .arg(*orders));
         options.orderCount = int(count);
     }
-    // Ended from outside, the generator stops between rows and removes its temporary file.
+    // Ended from outside, the generator stops between rows and removes its temporary
+    // file, or rolls its PostgreSQL transaction back.
     qv::TerminationSignals termination;
     options.interrupted = [] { return qv::TerminationSignals::received() != 0; };
     QElapsedTimer timer;
     timer.start();
     SalesDataCounts counts;
     QString error;
-    if (!createSalesDatabase(args[2], options, &error, &counts)) {
+    const QString &location = args[2];
+    const bool postgres = isPostgresLocation(location);
+    const bool made = postgres ? createPostgresSalesDatabase(location, options, &error, &counts)
+                               : createSalesDatabase(location, options, &error, &counts);
+    if (!made) {
         err(error);
         const int signal = qv::TerminationSignals::received();
         return signal != 0 ? 128 + signal : 1;
     }
-    out(QStringLiteral("Made the sample sales database %1 in %2 s:").arg(args[2]).arg(timer.elapsed() / 1000.0, 0, 'f', 1));
+    const QString shown = postgres ? QUrl(location.trimmed()).toString(QUrl::RemovePassword | QUrl::RemoveQuery) : location;
+    out(QStringLiteral("Made the sample sales database %1 in %2 s:").arg(shown).arg(timer.elapsed() / 1000.0, 0, 'f', 1));
     const std::pair<const char *, qint64> rows[] = {
         {"regions", counts.regions},   {"branches", counts.branches},
         {"shops", counts.shops},       {"customers", counts.customers},
