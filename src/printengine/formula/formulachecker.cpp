@@ -264,7 +264,9 @@ bool FormulaChecker::check(FormulaNode *n, Scope &scope)
         // so a parameter is a constant: selections on it reach the database.
         n->kind = NodeKind::Constant;
         n->value = m_program.m_parameters[size_t(index)];
-        n->type = FormulaType::scalar(valueKindOf(m_program.m_report.parameters[index].type));
+        // A range parameter with a current range is a range, several current
+        // values of a parameter that allows them an array.
+        n->type = FormulaType{valueKindOf(m_program.m_report.parameters[index].type), n->value.isArray(), n->value.isRange()};
         return true;
     }
     case NodeKind::Index: {

@@ -5,6 +5,7 @@
 #include "printengine/formula/formulaparser.h"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
 
 namespace qv::pe {
@@ -51,6 +52,38 @@ FormulaProgram::FormulaProgram(const ReportDefinition &report)
     for (const ReportParameter &p : m_report.parameters) {
         if (p.reportName.isEmpty()) // the last of equal names wins
             m_parameterIndex.insert(nameKey(p.name), int(m_parameters.size()));
+        const ValueKind kind = valueKindOf(p.type);
+        if (p.kind != ReportParameter::ValueKind::Discrete && !p.currentRanges.isEmpty()) {
+            // A range parameter's current range; an open end reaches as far
+            // as values of its kind go.
+            const ParameterRange &r = p.currentRanges.first();
+            const bool dates = kind == ValueKind::Date || kind == ValueKind::DateTime;
+            const bool numbers = kind == ValueKind::Number || kind == ValueKind::Currency;
+            const auto end = [&](const std::optional<QVariant> &bound, bool low) -> std::optional<FormulaValue> {
+                if (bound)
+                    return FormulaValue::fromVariant(kind, *bound);
+                if (numbers)
+                    return FormulaValue::fromVariant(kind, low ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max());
+                if (kind == ValueKind::Date)
+                    return FormulaValue::dateFromDay(low ? FormulaValue::firstDay : FormulaValue::lastDay);
+                if (dates)
+                    return FormulaValue::dateTimeFromSeconds(low ? double(FormulaValue::firstDay) * 86400
+                                                                 : double(FormulaValue::lastDay + 1) * 86400 - 1);
+                return std::nullopt;
+            };
+            const auto low = end(r.start, true), high = end(r.end, false);
+            if (low && high) {
+                m_parameters.push_back(FormulaValue::range(*low, *high));
+                continue;
+            }
+        }
+        if (p.allowsMultiple && p.currentValues.size() > 1) {
+            QList<FormulaValue> items;
+            for (const QVariant &v : p.currentValues)
+                items.append(FormulaValue::fromVariant(kind, v));
+            m_parameters.push_back(FormulaValue::array(kind, std::move(items)));
+            continue;
+        }
         QVariant v;
         if (!p.currentValues.isEmpty())
             v = p.currentValues.first();
@@ -58,7 +91,7 @@ FormulaProgram::FormulaProgram(const ReportDefinition &report)
             v = *p.currentValue;
         else if (p.defaultValue)
             v = *p.defaultValue;
-        m_parameters.push_back(FormulaValue::fromVariant(valueKindOf(p.type), v));
+        m_parameters.push_back(FormulaValue::fromVariant(kind, v));
     }
 }
 

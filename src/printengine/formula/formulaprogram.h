@@ -59,7 +59,9 @@ enum class EvaluationTime { Default, BeforeReadingRecords, WhileReadingRecords, 
 //! values the others wrote; resetVariables() starts them afresh.
 //!
 //! Parameters ({?Name}) take the value they have when the program is made:
-//! the first current value, else the default, else null.
+//! a range parameter's first current range (a range value), several current
+//! values of a parameter that allows them (an array), else the first current
+//! value, else the default, else null.
 //!
 //! Null rule: a null value (a database null, the null date) in arithmetic,
 //! concatenation or a function argument gives null (IsNull excepted); a
