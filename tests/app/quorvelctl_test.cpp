@@ -19,7 +19,11 @@
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -682,4 +686,39 @@ TEST_F(QuorvelctlReportRun, AnInterruptedRunLeavesNoOutput)
         EXPECT_TRUE(process.readAllStandardError().contains("cancelled"));
         EXPECT_EQ(outputFiles(), QStringList());
     }
+}
+
+TEST_F(QuorvelctlReportRun, ShowsProgressOnATerminal)
+{
+    // Standard error on a pseudo-terminal: the counters are shown in place.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const QString terminal = QString::fromLocal8Bit(::ptsname(master));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QV_STANDIN_BUSY_RUN"), QStringLiteral("1")); // runs until cancelled
+    process.setProcessEnvironment(environment);
+    process.setStandardErrorFile(terminal);
+    process.start(qv::test::program(QStringLiteral("quorvelctl")),
+                  {QStringLiteral("report"), QStringLiteral("run"), report(), QStringLiteral("--out"),
+                   outFile(QStringLiteral("items.csv"))});
+    QByteArray shown;
+    const auto progressShown = [&] {
+        pollfd ready{master, POLLIN, 0};
+        if (::poll(&ready, 1, 50) == 1) {
+            char buffer[512];
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n > 0)
+                shown.append(buffer, n);
+        }
+        return shown.contains("\rRecords read: ") && shown.contains(", selected: ");
+    };
+    EXPECT_TRUE(qv::test::waitUntil(progressShown, std::chrono::seconds(60))) << shown.toStdString();
+    ASSERT_EQ(::kill(pid_t(process.processId()), SIGINT), 0);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 130);
+    ::close(master);
+    EXPECT_EQ(outputFiles(), QStringList());
 }
