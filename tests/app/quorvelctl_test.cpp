@@ -19,7 +19,11 @@
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -533,4 +537,188 @@ TEST_F(QuorvelctlUsers, ConcurrentDatabaseAliasWritersLoseNothing)
     }
     expected.sort();
     EXPECT_EQ(names, expected);
+}
+
+namespace {
+
+//! A folder with shop.sqlite (table items: two rows), a second database
+//! other.sqlite with three, and report.rpt over the first; out/ for output.
+class QuorvelctlReportRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(QDir().mkpath(outFolder()));
+        // The sqlite3 shell is part of the project's tool set; it keeps this test off Qt SQL.
+        for (const auto &[file, rows] : {std::pair{"shop.sqlite", "('plain'), ('a,\"b\"')"},
+                                         std::pair{"other.sqlite", "('x'), ('y'), ('z')"}}) {
+            QProcess sqlite;
+            sqlite.start(QStringLiteral("sqlite3"),
+                         {dir.filePath(QLatin1String(file)),
+                          QStringLiteral("CREATE TABLE items (item_name TEXT); INSERT INTO items VALUES %1;").arg(QLatin1String(rows))});
+            ASSERT_TRUE(sqlite.waitForFinished(30000));
+            ASSERT_EQ(sqlite.exitCode(), 0) << sqlite.readAllStandardError().toStdString();
+        }
+        ASSERT_TRUE(qv::test::writeText(report(), QStringLiteral(
+            "format: 1\n"
+            "tables:\n"
+            "  - {name: Items, file: shop.sqlite, table: items, fields: [{name: ItemName, type: string}]}\n"
+            "formulas:\n"
+            "  - {name: Label, text: '\"items\"'}\n"
+            "parameters:\n"
+            "  - {name: Limit, type: number, prompt: Limit}\n"
+            "sections:\n"
+            "  - code: 1000\n"
+            "    objects:\n"
+            "      - {type: text, x: 0, y: 0, width: 200, height: 14, text: Item list}\n"
+            "  - code: 4000\n"
+            "    objects:\n"
+            "      - {type: field, field: Items.ItemName, x: 0, y: 0, width: 200, height: 14}\n")));
+    }
+
+    QString report() const { return dir.filePath(QStringLiteral("report.rpt")); }
+    QString outFolder() const { return dir.filePath(QStringLiteral("out")); }
+    QString outFile(const QString &name) const { return outFolder() + QLatin1Char('/') + name; }
+    QStringList outputFiles() const { return QDir(outFolder()).entryList(QDir::Files | QDir::Hidden); }
+    CtlRun run(const QStringList &more) const
+    {
+        return quorvelctl(QStringList{QStringLiteral("report"), QStringLiteral("run"), report()} + more);
+    }
+
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(QuorvelctlReportRun, RefusesAMalformedCommandLine)
+{
+    const QString csv = outFile(QStringLiteral("a.csv"));
+    const struct
+    {
+        const char *name;
+        QStringList args;
+        const char *says;
+    } faults[] = {
+        {"no file", {QStringLiteral("report"), QStringLiteral("run")}, "FILE is missing"},
+        {"no output", {QStringLiteral("report"), QStringLiteral("run"), report()}, "--out FILE.csv|FILE.txt is missing"},
+        {"unknown output kind", {QStringLiteral("report"), QStringLiteral("run"), report(), QStringLiteral("--out"), outFile(QStringLiteral("a.pdf"))}, "ending in .csv or .txt"},
+        {"param without value", {QStringLiteral("report"), QStringLiteral("run"), report(), QStringLiteral("--out"), csv, QStringLiteral("--param"), QStringLiteral("Limit")}, "--param needs NAME=VALUE"},
+        {"formula without name", {QStringLiteral("report"), QStringLiteral("run"), report(), QStringLiteral("--out"), csv, QStringLiteral("--formula"), QStringLiteral("=1")}, "--formula needs NAME=TEXT"},
+        {"location without table", {QStringLiteral("report"), QStringLiteral("run"), report(), QStringLiteral("--out"), csv, QStringLiteral("--location"), QStringLiteral("x.sqlite")}, "--location needs TABLE=LOCATION"},
+        {"two outputs", {QStringLiteral("report"), QStringLiteral("run"), report(), QStringLiteral("--out"), csv, QStringLiteral("--out"), csv}, "given once"},
+        {"run option elsewhere", {QStringLiteral("report"), QStringLiteral("inspect"), report(), QStringLiteral("--out"), csv}, "--out is only for report run"},
+    };
+    for (const auto &c : faults) {
+        const CtlRun r = quorvelctl(c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.name;
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.says))) << c.name << ": " << r.err.toStdString();
+    }
+    EXPECT_TRUE(outputFiles().isEmpty());
+}
+
+TEST_F(QuorvelctlReportRun, RunsAReportToCsvAndText)
+{
+    const QString csv = outFile(QStringLiteral("items.csv"));
+    CtlRun r = run({QStringLiteral("--out"), csv, QStringLiteral("--param"), QStringLiteral("Limit=3"),
+                    QStringLiteral("--formula"), QStringLiteral("Label=\"things\"")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Records read: 2, selected: 2; written to %1").arg(csv))) << r.out.toStdString();
+    EXPECT_TRUE(r.err.isEmpty()) << "no progress when standard error is not a terminal: " << r.err.toStdString();
+    const QString text = qv::test::readText(csv);
+    EXPECT_TRUE(text.contains(QStringLiteral("Item list"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\n\"a,\"\"b\"\"\"\r\n"))) << text.toStdString();
+
+    // Another database by location, to a text file.
+    const QString txt = outFile(QStringLiteral("items.txt"));
+    r = run({QStringLiteral("--out"), txt, QStringLiteral("--location"),
+             QStringLiteral("Items=") + dir.filePath(QStringLiteral("other.sqlite"))});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Records read: 3, selected: 3"))) << r.out.toStdString();
+    EXPECT_TRUE(qv::test::readText(txt).contains(QStringLiteral("z")));
+    EXPECT_EQ(outputFiles(), (QStringList{QStringLiteral("items.csv"), QStringLiteral("items.txt")}));
+}
+
+TEST_F(QuorvelctlReportRun, FailsWithTheReasonAndNoOutput)
+{
+    const QString csv = outFile(QStringLiteral("items.csv"));
+    const struct
+    {
+        const char *name;
+        QStringList args;
+        const char *says;
+    } failures[] = {
+        {"unknown parameter", {QStringLiteral("--param"), QStringLiteral("Nope=1")}, "Nope"},
+        {"value of the wrong type", {QStringLiteral("--param"), QStringLiteral("Limit=many")}, "Parameter Limit: \"many\" is not"},
+        {"unknown formula", {QStringLiteral("--formula"), QStringLiteral("Nope=1")}, "Nope"},
+        {"unknown table", {QStringLiteral("--location"), QStringLiteral("Nope=x.sqlite")}, "no table \"Nope\""},
+        {"missing database", {QStringLiteral("--location"), QStringLiteral("Items=") + dir.filePath(QStringLiteral("gone.sqlite"))}, "gone.sqlite"},
+        {"URI without a database", {QStringLiteral("--location"), QStringLiteral("Items=postgresql://user@localhost:5432")}, "not a PostgreSQL URI"},
+        {"output folder missing", {QStringLiteral("--out"), dir.filePath(QStringLiteral("nowhere/x.csv"))}, "does not exist"},
+    };
+    for (const auto &c : failures) {
+        QStringList args = c.args;
+        if (!args.contains(QStringLiteral("--out")))
+            args << QStringLiteral("--out") << csv;
+        const CtlRun r = run(args);
+        EXPECT_EQ(r.exitCode, 1) << c.name;
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.says))) << c.name << ": " << r.err.toStdString();
+        EXPECT_TRUE(outputFiles().isEmpty()) << c.name;
+    }
+}
+
+TEST_F(QuorvelctlReportRun, AnInterruptedRunLeavesNoOutput)
+{
+    for (const int signal : {SIGINT, SIGTERM}) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QV_STANDIN_BUSY_RUN"), QStringLiteral("1")); // runs until cancelled
+        process.setProcessEnvironment(environment);
+        process.start(qv::test::program(QStringLiteral("quorvelctl")),
+                      {QStringLiteral("report"), QStringLiteral("run"), report(), QStringLiteral("--out"),
+                       outFile(QStringLiteral("items.csv"))});
+        // The output's temporary file appears once the run writes, after the signals are taken.
+        ASSERT_TRUE(qv::test::waitUntil([&] { return !outputFiles().isEmpty(); }, std::chrono::seconds(60)));
+        ASSERT_EQ(::kill(pid_t(process.processId()), signal), 0);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 128 + signal);
+        EXPECT_TRUE(process.readAllStandardError().contains("cancelled"));
+        EXPECT_EQ(outputFiles(), QStringList());
+    }
+}
+
+TEST_F(QuorvelctlReportRun, ShowsProgressOnATerminal)
+{
+    // Standard error on a pseudo-terminal: the counters are shown in place.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const QString terminal = QString::fromLocal8Bit(::ptsname(master));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QV_STANDIN_BUSY_RUN"), QStringLiteral("1")); // runs until cancelled
+    process.setProcessEnvironment(environment);
+    process.setStandardErrorFile(terminal);
+    process.start(qv::test::program(QStringLiteral("quorvelctl")),
+                  {QStringLiteral("report"), QStringLiteral("run"), report(), QStringLiteral("--out"),
+                   outFile(QStringLiteral("items.csv"))});
+    QByteArray shown;
+    const auto progressShown = [&] {
+        pollfd ready{master, POLLIN, 0};
+        if (::poll(&ready, 1, 50) == 1) {
+            char buffer[512];
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n > 0)
+                shown.append(buffer, n);
+        }
+        return shown.contains("\rRecords read: ") && shown.contains(", selected: ");
+    };
+    EXPECT_TRUE(qv::test::waitUntil(progressShown, std::chrono::seconds(60))) << shown.toStdString();
+    ASSERT_EQ(::kill(pid_t(process.processId()), SIGINT), 0);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 130);
+    ::close(master);
+    EXPECT_EQ(outputFiles(), QStringList());
 }

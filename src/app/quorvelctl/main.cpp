@@ -13,12 +13,15 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include "console.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <optional>
 
 using namespace qv;
@@ -55,6 +58,16 @@ const char *const kUsage =
     "  report inspect FILE [--json]   print what the engine sees in a report file\n"
     "  report check FILE [NAME...]    check the report's formulas and selections (or\n"
     "                                 only the formulas named), one line each\n"
+    "  report run FILE [--param NAME=VALUE]... [--selection FORMULA]\n"
+    "             [--formula NAME=TEXT]... [--location TABLE=LOCATION]...\n"
+    "             --out FILE.csv|FILE.txt\n"
+    "                                 run the report to a CSV or text file: parameters\n"
+    "                                 take the values given (several for one name: a\n"
+    "                                 list), the selection and the named formulas the\n"
+    "                                 texts given, a table the location given (an SQLite\n"
+    "                                 file or a PostgreSQL URI as for data create). A\n"
+    "                                 terminal shows the records read and selected;\n"
+    "                                 Ctrl-C cancels the run and leaves no file\n"
     "  ini check [FILE|-] [--stored]  parse INI text (from FILE, or standard input for\n"
     "                                 '-' or no FILE) and print the document as stored,\n"
     "                                 then every dropped line and why; --stored prints\n"
@@ -115,6 +128,7 @@ const QList<CommandShape> &commandShapes()
         {"headers", "show", {}},
         {"report", "inspect", {"FILE"}},
         {"report", "check", {"FILE", "NAME..."}, 1},
+        {"report", "run", {"FILE"}},
         {"ini", "check", {"FILE|-"}, 1},
         {"samples", "create", {"PATH|URI"}},
     };
@@ -248,6 +262,23 @@ int runCommand(QCoreApplication &app)
     QCommandLineOption storedOption(QStringLiteral("stored"),
                                     QStringLiteral("With ini check: print only the stored text."));
     parser.addOption(storedOption);
+    QCommandLineOption paramOption(QStringLiteral("param"), QStringLiteral("With report run: a parameter's value."),
+                                   QStringLiteral("NAME=VALUE"));
+    parser.addOption(paramOption);
+    QCommandLineOption selectionOption(QStringLiteral("selection"),
+                                       QStringLiteral("With report run: the record selection formula."),
+                                       QStringLiteral("FORMULA"));
+    parser.addOption(selectionOption);
+    QCommandLineOption formulaOption(QStringLiteral("formula"), QStringLiteral("With report run: a formula's text."),
+                                     QStringLiteral("NAME=TEXT"));
+    parser.addOption(formulaOption);
+    QCommandLineOption locationOption(QStringLiteral("location"),
+                                      QStringLiteral("With report run: where a table's database is."),
+                                      QStringLiteral("TABLE=LOCATION"));
+    parser.addOption(locationOption);
+    QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("With report run: the file to write."),
+                                 QStringLiteral("FILE"));
+    parser.addOption(outOption);
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("The command to run (see above)."));
     // An unknown option or a missing value is a usage fault like any other.
     if (!parser.parse(app.arguments())) {
@@ -268,13 +299,30 @@ int runCommand(QCoreApplication &app)
     }
     if (const int fault = checkCommandShape(args); fault > 0)
         return fault;
+    ReportRunArguments run;
+    const bool reportRun = args.first() == u"report" && args.value(1) == u"run";
+    for (const QCommandLineOption *option : {&paramOption, &selectionOption, &formulaOption, &locationOption, &outOption}) {
+        if (parser.isSet(*option) && !reportRun)
+            return qv::ctl::usageError(QStringLiteral("--%1 is only for report run").arg(option->names().first()));
+    }
+    if (reportRun) {
+        run.parameters = parser.values(paramOption);
+        run.formulas = parser.values(formulaOption);
+        run.locations = parser.values(locationOption);
+        if (parser.isSet(selectionOption))
+            run.selection = parser.value(selectionOption);
+        if (parser.values(selectionOption).size() > 1 || parser.values(outOption).size() > 1)
+            return qv::ctl::usageError(QStringLiteral("--selection and --out are given once"));
+        if (parser.isSet(outOption))
+            run.out = parser.value(outOption);
+    }
     try {
         if (args.first() == u"data")
             return dataCommand(args, parser.isSet(demoOption));
         if (QStringList{"users", "sessions", "passwd", "dbalias", "constants", "headers"}.contains(args.first()))
             return runUserCommand(args);
         if (args.first() == u"report")
-            return runReportCommand(args, parser.isSet(jsonOption));
+            return runReportCommand(args, parser.isSet(jsonOption), run);
         if (args.first() == u"ini")
             return runIniCommand(args, parser.isSet(storedOption));
         if (args.first() == u"samples")
@@ -298,7 +346,17 @@ int main(int argc, char *argv[])
     // tool with a message and a nonzero exit code, never with an abort.
     qv::InputFile::guardStandardStreams();
     try {
-        QCoreApplication app(argc, argv);
+        // A run lays out its pages with Qt Gui's font metrics, which need a
+        // platform: the offscreen one, as no screen is needed.
+        const bool reportRun = argc > 2 && std::strcmp(argv[1], "report") == 0 && std::strcmp(argv[2], "run") == 0;
+        if (reportRun && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        std::unique_ptr<QCoreApplication> application;
+        if (reportRun)
+            application = std::make_unique<QGuiApplication>(argc, argv);
+        else
+            application = std::make_unique<QCoreApplication>(argc, argv);
+        QCoreApplication &app = *application;
         QCoreApplication::setApplicationName(QStringLiteral("quorvelctl"));
         QCoreApplication::setApplicationVersion(AppInfo::version());
         installLogging(QStringLiteral("quorvelctl"));

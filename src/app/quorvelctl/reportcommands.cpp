@@ -3,9 +3,17 @@
 #include "printengine/api/printengine.h"
 #include "printengine/model/reportlimits.h"
 #include "printengine/model/reportloader.h"
+#include "platform/terminationsignals.h"
+#include "store/postgresdialect.h"
+#include "store/storelocation.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QThread>
+#include <QUuid>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +22,9 @@
 #include "console.h"
 
 #include <cstdio>
+#include <tuple>
+
+#include <unistd.h>
 
 using namespace qv::pe;
 
@@ -438,10 +449,206 @@ QByteArray jsonForTerminal(const QByteArray &json)
     return safe.toUtf8();
 }
 
+//! NAME=VALUE split at the first "=": false when there is none or NAME is empty.
+bool splitAssignment(const QString &text, QString *name, QString *value)
+{
+    const qsizetype at = text.indexOf(QLatin1Char('='));
+    if (at <= 0)
+        return false;
+    *name = text.left(at).trimmed();
+    *value = text.mid(at + 1);
+    return !name->isEmpty();
+}
+
+//! \a text (an SQLite file path, or a PostgreSQL URI as `data create` takes)
+//! as the location of a table that now reads \a current's table or query,
+//! with the logon the URI gives over \a logon. False with \a error when the
+//! URI names no database.
+bool tableLocationOf(const QString &text, TableLocation *location, TableLogon *logon, QString *error)
+{
+    const qv::StoreLocation store = qv::StoreLocation::parse(text);
+    if (store.kind() != qv::StoreLocation::Kind::PostgreSQL) {
+        location->kind = TableLocation::Kind::SqliteFile;
+        location->file = QFileInfo(text.trimmed()).absoluteFilePath();
+        location->driver.clear();
+        location->host.clear();
+        location->port = -1;
+        location->database.clear();
+        location->user.clear();
+        location->options.clear();
+        return true;
+    }
+    // The store's own reading of such URIs: host or socket folder, port, user,
+    // password, database, and libpq options from the query.
+    const QString name = QStringLiteral("qv-ctl-location-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    bool ok = true;
+    {
+        const QSqlDatabase db = qv::PostgresDialect().addConnection(name, store, 0);
+        if (db.databaseName().isEmpty()) {
+            *error = QStringLiteral("%1 is not a PostgreSQL URI such as postgresql://user@host:5432/sales")
+                         .arg(store.displayText());
+            ok = false;
+        } else {
+            location->kind = TableLocation::Kind::Connection;
+            location->file.clear();
+            location->driver = QStringLiteral("QPSQL");
+            location->host = db.hostName();
+            location->port = db.port();
+            location->database = db.databaseName();
+            location->user = db.userName();
+            location->options = db.connectOptions();
+            // The logon names the same server; it would else override the URI.
+            logon->server = db.hostName();
+            logon->database = db.databaseName();
+            logon->user = db.userName();
+            if (!db.password().isEmpty())
+                logon->password = db.password();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+//! The progress line on a terminal, rewritten in place.
+class Progress
+{
+public:
+    Progress() : m_shown(isatty(fileno(stderr)) == 1) {}
+    void show(const JobInfo &info)
+    {
+        if (!m_shown)
+            return;
+        std::fputs(qPrintable(QStringLiteral("\rRecords read: %1, selected: %2").arg(info.recordsRead).arg(info.recordsSelected)),
+                   stderr);
+        std::fflush(stderr);
+        m_dirty = true;
+    }
+    void clear()
+    {
+        if (m_dirty)
+            std::fputs("\r\033[K", stderr);
+        m_dirty = false;
+    }
+
+private:
+    bool m_shown;
+    bool m_dirty = false;
+};
+
+//! report run: opens the job, applies the command line's settings, exports it
+//! to the file and waits for the run, showing progress on a terminal.
+int runReport(const QString &file, const ReportRunArguments &run)
+{
+    if (!run.out)
+        return qv::ctl::usageError(QStringLiteral("--out FILE.csv|FILE.txt is missing (usage: report run FILE ... --out FILE)"));
+    const QString outPath = *run.out;
+    const QString suffix = QFileInfo(outPath).suffix().toLower();
+    if (suffix != u"csv" && suffix != u"txt")
+        return qv::ctl::usageError(QStringLiteral("--out needs a file ending in .csv or .txt, not \"%1\"").arg(outPath));
+    QString name, value;
+    for (const auto &[list, option, shape] : {std::tuple{&run.parameters, "--param", "NAME=VALUE"},
+                                              std::tuple{&run.formulas, "--formula", "NAME=TEXT"},
+                                              std::tuple{&run.locations, "--location", "TABLE=LOCATION"}}) {
+        for (const QString &item : *list) {
+            if (!splitAssignment(item, &name, &value))
+                return qv::ctl::usageError(QStringLiteral("%1 needs %2, not \"%3\"")
+                                               .arg(QLatin1String(option), QLatin1String(shape), item));
+        }
+    }
+
+    PrintEngine engine;
+    engine.openEngine();
+    const int job = engine.openJob(file);
+    if (job == 0) {
+        qv::ctl::errLine(engine.errorText(0));
+        return 1;
+    }
+    const auto failed = [&] {
+        err(engine.errorText(job));
+        return 1;
+    };
+    QStringList cleared;
+    for (const QString &item : run.parameters) {
+        splitAssignment(item, &name, &value);
+        if (!cleared.contains(name, Qt::CaseInsensitive)) {
+            if (!engine.clearParameterCurrentValues(job, name))
+                return failed();
+            cleared << name;
+        }
+        if (!engine.addParameterCurrentValue(job, name, QString(), TypedValue{TypedValue::Type::String, value}))
+            return failed();
+    }
+    if (run.selection && !engine.setSelectionFormula(job, *run.selection))
+        return failed();
+    for (const QString &item : run.formulas) {
+        splitAssignment(item, &name, &value);
+        if (!engine.setFormula(job, name, value))
+            return failed();
+    }
+    for (const QString &item : run.locations) {
+        splitAssignment(item, &name, &value);
+        const int table = engine.report(job)->tableIndex(name);
+        if (table < 0) {
+            err(QStringLiteral("--location: the report has no table \"%1\"").arg(name));
+            return 1;
+        }
+        TableLocation location = *engine.tableLocation(job, table);
+        TableLogon logon = *engine.tableLogon(job, table);
+        QString error;
+        if (value.trimmed().isEmpty() || !tableLocationOf(value, &location, &logon, &error)) {
+            err(QStringLiteral("--location %1: %2").arg(name, error.isEmpty() ? QStringLiteral("no location given") : error));
+            return 1;
+        }
+        if (!engine.setTableLocation(job, table, location) || !engine.setTableLogon(job, table, logon))
+            return failed();
+    }
+    const ExportOptions options{suffix == u"csv" ? ExportOptions::Format::Csv : ExportOptions::Format::Text, outPath};
+    if (!engine.exportTo(job, options))
+        return failed();
+
+    // Ctrl-C or SIGTERM cancels the run; closing the job then waits for it
+    // and its partial output is gone.
+    qv::TerminationSignals termination;
+    if (!engine.startJob(job))
+        return failed();
+    Progress progress;
+    QElapsedTimer shown;
+    shown.start();
+    JobInfo info;
+    while (engine.jobStatus(job, &info) == JobStatus::InProgress) {
+        if (qv::TerminationSignals::received() != 0) {
+            engine.cancelJob(job);
+            break;
+        }
+        if (shown.elapsed() >= 100) {
+            progress.show(info);
+            shown.restart();
+        }
+        QThread::msleep(10);
+    }
+    progress.clear();
+    const JobStatus status = engine.jobStatus(job, &info);
+    const QString error = engine.errorText(job);
+    engine.closeJob(job); // waits for the run
+    if (status == JobStatus::Completed) {
+        out(QStringLiteral("Records read: %1, selected: %2; written to %3")
+                .arg(info.recordsRead).arg(info.recordsSelected).arg(QFileInfo(outPath).absoluteFilePath()));
+        return 0;
+    }
+    if (const int signal = qv::TerminationSignals::received(); signal != 0) {
+        err(QStringLiteral("the run was cancelled; %1 was not written").arg(outPath));
+        return 128 + signal;
+    }
+    err(status == JobStatus::Failed ? error : QStringLiteral("the run did not finish (status %1)").arg(int(status)));
+    return 1;
+}
+
 } // namespace
 
-int runReportCommand(const QStringList &args, bool json)
+int runReportCommand(const QStringList &args, bool json, const ReportRunArguments &run)
 {
+    if (args.value(1) == u"run" && args.size() == 3)
+        return runReport(args[2], run);
     if (args.value(1) == u"inspect" && args.size() == 3) {
         LoadError error;
         const std::optional<ReportDefinition> def = loadReport(args[2], &error);

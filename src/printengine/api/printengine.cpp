@@ -1,12 +1,15 @@
 #include "printengine/api/printengine.h"
 
+#include "printengine/api/outputsinks.h"
 #include "printengine/job/connectionfactory.h"
+#include "printengine/job/reportrunner.h"
 #include "printengine/model/lineends.h"
 #include "printengine/model/reportloader.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QThread>
 
 #include <cmath>
 
@@ -211,7 +214,12 @@ std::optional<TypedValue> TypedValue::converted(Type type, const QVariant &v)
 }
 
 PrintEngine::PrintEngine() = default;
-PrintEngine::~PrintEngine() = default;
+
+PrintEngine::~PrintEngine()
+{
+    // No run may outlive its job.
+    closeEngine();
+}
 
 Version PrintEngine::version(Component which)
 {
@@ -232,6 +240,10 @@ bool PrintEngine::openEngine()
 
 bool PrintEngine::closeEngine()
 {
+    for (const auto &[number, job] : m_jobs)
+        job->cancel();
+    while (!m_outputs.empty())
+        joinRun(m_outputs.begin()->first);
     std::map<int, std::unique_ptr<PrintJob>> closed;
     {
         std::lock_guard lock(m_mutex);
@@ -350,6 +362,7 @@ bool PrintEngine::closeJob(int job)
         return false;
     }
     cancelJob(job);
+    joinRun(job);
     std::unique_ptr<PrintJob> closed;
     {
         std::lock_guard lock(m_mutex);
@@ -393,6 +406,117 @@ QList<int> PrintEngine::jobs() const
     for (const auto &[number, job] : m_jobs)
         numbers << number;
     return numbers;
+}
+
+void PrintEngine::joinRun(int job)
+{
+    auto it = m_outputs.find(job);
+    if (it == m_outputs.end())
+        return;
+    if (it->second.worker)
+        it->second.worker->wait();
+    m_outputs.erase(it);
+}
+
+bool PrintEngine::checkExportOptions(int job, const ExportOptions &options)
+{
+    if (options.format != ExportOptions::Format::Csv && options.format != ExportOptions::Format::Text) {
+        fail(job, InvalidValue, QStringLiteral("Export options: no such export format"));
+        return false;
+    }
+    if (options.path.trimmed().isEmpty()) {
+        fail(job, InvalidValue, QStringLiteral("Export options: no file given"));
+        return false;
+    }
+    const QFileInfo file(options.path);
+    if (file.isDir()) {
+        fail(job, InvalidValue, QStringLiteral("Export options: %1 is a folder, not a file").arg(options.path));
+        return false;
+    }
+    if (!file.absoluteDir().exists()) {
+        fail(job, InvalidValue,
+             QStringLiteral("Export options: the folder of %1 does not exist").arg(options.path));
+        return false;
+    }
+    return true;
+}
+
+bool PrintEngine::setExportOptions(int job, const ExportOptions &options)
+{
+    if (!find(job)) {
+        missing(job);
+        return false;
+    }
+    if (!checkExportOptions(job, options))
+        return false;
+    ExportOptions kept = options;
+    kept.path = QFileInfo(options.path).absoluteFilePath(); // a run does not depend on the current folder
+    m_outputs[job].exportOptions = kept;
+    return true;
+}
+
+std::optional<ExportOptions> PrintEngine::exportOptions(int job)
+{
+    if (!find(job)) {
+        missing(job);
+        return std::nullopt;
+    }
+    auto it = m_outputs.find(job);
+    return it == m_outputs.end() ? std::nullopt : it->second.exportOptions;
+}
+
+bool PrintEngine::exportTo(int job, const ExportOptions &options)
+{
+    if (!setExportOptions(job, options))
+        return false;
+    JobOutput &output = m_outputs[job];
+    output.output = output.exportOptions;
+    return true;
+}
+
+bool PrintEngine::startJob(int job)
+{
+    PrintJob *j = find(job);
+    if (!j) {
+        missing(job);
+        return false;
+    }
+    if (j->status() != JobStatus::NotStarted) {
+        fail(job, JobStarted, QStringLiteral("Print job %1 has run or been cancelled already; open it again to run it again")
+                                  .arg(job));
+        return false;
+    }
+    JobOutput &output = m_outputs[job];
+    if (!output.output) {
+        fail(job, NoOutput, QStringLiteral("Print job %1 has no output: export it to a file first").arg(job));
+        return false;
+    }
+    QString error;
+    std::shared_ptr<SectionSink> sink = makeExportSink(j->report(), *output.output, &error);
+    if (!sink) {
+        fail(job, CannotStartJob, error);
+        return false;
+    }
+    if (!j->start()) {
+        fail(job, JobStarted, QStringLiteral("Print job %1 was cancelled before it started").arg(job));
+        return false;
+    }
+    // The sink goes before the job's end is published, so whoever sees the
+    // job failed finds no partial output (a cancel is published at once; its
+    // output is gone when closeJob() has waited for the run).
+    std::unique_ptr<QThread> worker(QThread::create([j, sink]() mutable {
+        const RunResult result = runReport(*j, *sink);
+        sink.reset();
+        if (result.status == JobStatus::Failed)
+            j->setError(result.errorCode, result.errorText);
+        if (result.status != JobStatus::Cancelled)
+            j->finish(result.status);
+    }));
+    worker->setObjectName(QStringLiteral("print job %1").arg(job));
+    worker->setStackSize(runStackSize);
+    worker->start();
+    output.worker = std::move(worker);
+    return true;
 }
 
 const ReportDefinition *PrintEngine::report(int job) const

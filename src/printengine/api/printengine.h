@@ -1,5 +1,6 @@
 #pragma once
 
+#include "printengine/api/exportoptions.h"
 #include "printengine/api/previewfactory.h"
 #include "printengine/formula/formulaprogram.h"
 #include "printengine/job/printjob.h"
@@ -16,6 +17,10 @@
 #include <mutex>
 #include <optional>
 
+QT_BEGIN_NAMESPACE
+class QThread;
+QT_END_NAMESPACE
+
 namespace qv::pe {
 
 //! Error codes a job keeps for its last failure. 0 means no error.
@@ -30,7 +35,11 @@ enum ErrorCode : int {
     NoSuchGraph = 506,       //!< no graph at that position of the section (also the end of counting by probing)
     FormulaNotFound = 510,   //!< the named formula does not exist
     ParameterNotFound = 511, //!< no parameter of that name and report name
+    JobStarted = 507,        //!< startJob() of a job that runs or ran already (or was cancelled first)
+    NoOutput = 508,          //!< startJob() of a job with no output destination (see exportTo())
+    CannotStartJob = 509,    //!< the job's run could not be set up (its output, its worker thread)
     DatabaseError = 520,     //!< testTableConnectivity(): the database's error text is on the job
+    // 520..523 are also what a failed run leaves on its job (RunErrorCode in job/reportrunner.h).
     // 530..535: formula checks (FormulaErrorCode in formulaerror.h): syntax,
     // unknown name, type, recursion, nesting too deep, evaluation.
 };
@@ -253,7 +262,8 @@ public:
     // --- Session
     //! Opens the engine; opening an open engine is fine and changes nothing.
     bool openEngine();
-    //! Closes every job and the engine; true also when it was not open.
+    //! Closes every job and the engine (cancelling running jobs and waiting
+    //! for their runs to end); true also when it was not open.
     bool closeEngine();
     bool isOpen() const { return m_open.load(); }
     //! The engine's or library's version; nothing while the engine is closed.
@@ -263,7 +273,8 @@ public:
     //! Opens a job on a copy of the report at \a path: a number > 0, or 0 on
     //! failure with the error on job 0 (CannotOpenReport and the loader's message).
     int openJob(const QString &path);
-    //! Closes a job (cancelling it first when not started or running).
+    //! Closes a job (cancelling it first when not started or running, then
+    //! waiting for its run to end).
     bool closeJob(int job);
     //! Never fails: None for an unknown job. Fills \a info when given. Any thread.
     JobStatus jobStatus(int job, JobInfo *info = nullptr) const;
@@ -272,6 +283,26 @@ public:
     bool cancelJob(int job);
     //! The numbers of the open jobs, ascending. Any thread.
     QList<int> jobs() const;
+    //! Hands the job over to a worker thread of its own that runs it to its
+    //! output, and returns: the job is then in progress (jobStatus()), and ends
+    //! completed, failed (with the run's error code and text on the job) or
+    //! cancelled. JobStarted for a job that runs or ran already or was
+    //! cancelled, NoOutput for a job without an output destination.
+    bool startJob(int job);
+
+    // --- Export
+    //! Sets the job's export options without asking anyone: the format and
+    //! the file. InvalidValue for an empty path, a path that is a folder, or a
+    //! file whose folder does not exist.
+    bool setExportOptions(int job, const ExportOptions &options);
+    //! The options setExportOptions() or exportTo() gave the job; nothing
+    //! (and no error) when none were given, nothing with the error for an unknown job.
+    std::optional<ExportOptions> exportOptions(int job);
+    //! Makes \a options the job's output: the run that startJob() starts
+    //! writes that file. Checked as setExportOptions() checks them.
+    bool exportTo(int job, const ExportOptions &options);
+    //! The worker threads' stack size, in bytes.
+    static constexpr unsigned runStackSize = 8u * 1024 * 1024;
 
     // --- Preview
     //! The windows' way of showing a job on screen; the engine owns it from
@@ -474,6 +505,9 @@ private:
     //! \a forRun); else InvalidValue and "\a where: the limit's phrase" on the job.
     bool within(int job, const Limit &limit, qint64 value, const QString &where, bool forRun = false);
     bool checkSelection(int job, bool group);
+    bool checkExportOptions(int job, const ExportOptions &options);
+    //! Waits for the run of \a job to end and forgets its thread (the opening thread's).
+    void joinRun(int job);
 
     std::atomic<bool> m_open = false;
     int m_nextJob = 1;
@@ -483,6 +517,15 @@ private:
     std::map<int, std::unique_ptr<PrintJob>> m_jobs;
     Error m_jobZero;
     std::unique_ptr<PreviewFactory> m_previewFactory;
+    //! What the opening thread keeps for a job besides the PrintJob: its
+    //! export options, its output and the worker thread that runs it.
+    struct JobOutput
+    {
+        std::optional<ExportOptions> exportOptions;
+        std::optional<ExportOptions> output;
+        std::unique_ptr<QThread> worker;
+    };
+    std::map<int, JobOutput> m_outputs;
 };
 
 } // namespace qv::pe

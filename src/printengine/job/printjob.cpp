@@ -15,8 +15,22 @@ void PrintJob::cancel()
     JobStatus current = m_status.load(std::memory_order_acquire);
     while (current == JobStatus::NotStarted || current == JobStatus::InProgress) {
         if (m_status.compare_exchange_weak(current, JobStatus::Cancelled, std::memory_order_acq_rel))
-            return;
+            break;
     }
+    if (current != JobStatus::NotStarted && current != JobStatus::InProgress && current != JobStatus::Cancelled)
+        return; // it had ended: nothing runs that could be stopped
+    std::lock_guard lock(m_mutex);
+    if (m_cancelHook)
+        m_cancelHook();
+}
+
+void PrintJob::setCancelHook(std::function<void()> hook)
+{
+    std::lock_guard lock(m_mutex);
+    m_cancelHook = std::move(hook);
+    // A cancel that came between the run's start and now still reaches the hook.
+    if (m_cancelHook && isCancelled())
+        m_cancelHook();
 }
 
 bool PrintJob::start()
@@ -34,8 +48,21 @@ void PrintJob::finish(JobStatus status)
     m_status.compare_exchange_strong(expected, status, std::memory_order_acq_rel);
 }
 
+int PrintJob::errorCode() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_errorCode;
+}
+
+QString PrintJob::errorText() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_errorText;
+}
+
 void PrintJob::setError(int code, const QString &text)
 {
+    std::lock_guard lock(m_mutex);
     m_errorCode = code;
     m_errorText = text;
 }

@@ -5,6 +5,8 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
+#include <mutex>
 
 namespace qv::pe {
 
@@ -46,7 +48,8 @@ public:
 
     //! Asks the job to stop, from any thread. A job not started or in
     //! progress becomes Cancelled, which a run in progress sees at its next
-    //! record; a finished job stays as it is.
+    //! record; a finished job stays as it is. The run's cancel hook, when one
+    //! is set, is called too (a database query in progress stops).
     void cancel();
     bool isCancelled() const { return status() == JobStatus::Cancelled; }
 
@@ -61,10 +64,17 @@ public:
     void addRecordsSelected(int n) { m_recordsSelected.fetch_add(n, std::memory_order_relaxed); }
     void addRecordsPrinted(int n) { m_recordsPrinted.fetch_add(n, std::memory_order_relaxed); }
     void addPages(int n) { m_pages.fetch_add(n, std::memory_order_relaxed); }
+    //! What cancel() calls besides marking the job, e.g. the record source's
+    //! cancel(); empty to take it away, which the run does before what the hook
+    //! reaches goes away. Called at once when the job is cancelled already.
+    //! The hook runs under the job's lock: it must not call back into the job.
+    void setCancelHook(std::function<void()> hook);
 
-    // --- The last failure of a call on this job (the opening thread's).
-    int errorCode() const { return m_errorCode; }
-    const QString &errorText() const { return m_errorText; }
+    // --- The last failure of a call on this job: the opening thread's, or
+    // the run's, which the worker sets before it finishes the job. Safe from
+    // any thread.
+    int errorCode() const;
+    QString errorText() const;
     void setError(int code, const QString &text);
 
 private:
@@ -74,8 +84,11 @@ private:
     std::atomic<int> m_recordsSelected{0};
     std::atomic<int> m_recordsPrinted{0};
     std::atomic<int> m_pages{0};
+    //! Guards the error and the cancel hook.
+    mutable std::mutex m_mutex;
     int m_errorCode = 0;
     QString m_errorText;
+    std::function<void()> m_cancelHook;
 };
 
 } // namespace qv::pe

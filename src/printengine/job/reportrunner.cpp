@@ -1141,7 +1141,13 @@ RunResult Run::run(const RecordSourceFactory &makeSource)
         sortKeys = sortKeys || level.condition.sorts();
     m_ordered = !sortKeys || (needsOrder && source.ordered);
     m_streaming = m_ordered && (m_levels.empty() || m_levels.front().orderFormula < 0) && !readsReportSummariesEarly();
-    if (!read(*source.source, source.selectionApplied) || m_job.isCancelled())
+    // A cancel reaches a database query in progress through the source; the
+    // hook goes before the source does.
+    RecordSource *reading = source.source.get();
+    m_job.setCancelHook([reading]() { reading->cancel(); });
+    const bool read = this->read(*reading, source.selectionApplied);
+    m_job.setCancelHook({});
+    if (!read || m_job.isCancelled())
         return finished();
     m_result.status = JobStatus::Completed;
     return finished();

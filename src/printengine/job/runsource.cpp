@@ -1,70 +1,54 @@
 #include "printengine/job/runsource.h"
 
 #include "printengine/formula/formulaprogram.h"
-
-#include <atomic>
+#include "printengine/job/saveddatasource.h"
+#include "printengine/job/sqlrecordsource.h"
 
 namespace qv::pe {
 
-namespace {
-
-//! The rows a report keeps with itself, for a report over one table.
-class SavedRowsSource final : public RecordSource
+RunSource makeRecordSource(PrintJob &job, const FormulaProgram &program, const SourceRequest &request)
 {
-public:
-    SavedRowsSource(const SavedTableData &data, std::vector<std::pair<int, ValueKind>> columns)
-        : m_data(data), m_columns(std::move(columns))
-    {}
-
-    bool next(std::vector<FormulaValue> &out) override
-    {
-        if (m_cancelled.load(std::memory_order_relaxed) || m_row >= m_data.rows.size())
-            return false;
-        const QList<QVariant> &row = m_data.rows[m_row++];
-        for (size_t s = 0; s < m_columns.size(); ++s) {
-            const auto &[column, kind] = m_columns[s];
-            out[s] = FormulaValue::fromVariant(kind, column < row.size() ? row[column] : QVariant());
-        }
-        return true;
-    }
-    QString error() const override { return QString(); }
-    int errorCode() const override { return 0; }
-    void cancel() override { m_cancelled.store(true, std::memory_order_relaxed); }
-
-private:
-    const SavedTableData &m_data;
-    std::vector<std::pair<int, ValueKind>> m_columns; //!< by slot: the row's column and the field's kind
-    qsizetype m_row = 0;
-    std::atomic<bool> m_cancelled{false};
-};
-
-} // namespace
-
-RunSource makeRecordSource(PrintJob &job, const FormulaProgram &program, const SourceRequest &)
-{
-    // Reading from databases comes with the SQL record source; until then a
-    // run reads the saved rows of a report over a single table.
     RunSource out;
     const ReportDefinition &report = job.report();
-    if (!report.hasSavedData() || report.tables.size() != 1) {
-        out.errorCode = RunDatabaseError;
-        out.error = QStringLiteral("The report's databases cannot be read by this build; only saved data of a single table can.");
+    std::vector<SourceField> fields;
+    std::vector<ValueKind> kinds;
+    fields.reserve(program.fields().size());
+    kinds.reserve(program.fields().size());
+    for (const FieldUse &use : program.fields()) {
+        const int table = report.tableIndex(use.table);
+        const int field = table < 0 ? -1 : report.tables[table].fieldIndex(use.field);
+        if (field < 0) {
+            out.errorCode = RunSchemaError;
+            out.error = QStringLiteral("The report has no field %1.%2.").arg(use.table, use.field);
+            return out;
+        }
+        fields.push_back(SourceField{table, field});
+        kinds.push_back(use.kind);
+    }
+
+    // Saved rows stand in for the databases while the report keeps them.
+    if (report.hasSavedData()) {
+        auto saved = std::make_unique<SavedDataSource>(report, std::move(fields), std::move(kinds));
+        if (!saved->open()) {
+            out.errorCode = saved->errorCode() ? saved->errorCode() : RunValueError;
+            out.error = saved->error();
+            return out;
+        }
+        out.source = std::move(saved);
         return out;
     }
-    const ReportTable &table = report.tables.first();
-    const SavedTableData *data = nullptr;
-    for (const SavedTableData &d : report.savedData)
-        if (d.table.compare(table.name, Qt::CaseInsensitive) == 0)
-            data = &d;
-    if (!data) {
-        out.errorCode = RunDatabaseError;
-        out.error = QStringLiteral("The report has no saved data of the table %1.").arg(table.name);
+
+    auto sql = std::make_unique<SqlRecordSource>(report, std::move(fields), std::move(kinds));
+    if (!sql->open()) {
+        out.errorCode = sql->errorCode() ? sql->errorCode() : RunDatabaseError;
+        out.error = sql->error();
         return out;
     }
-    std::vector<std::pair<int, ValueKind>> columns;
-    for (const FieldUse &f : program.fields())
-        columns.emplace_back(table.fieldIndex(f.field), f.kind);
-    out.source = std::make_unique<SavedRowsSource>(*data, std::move(columns));
+    if (request.recordSelection >= 0)
+        out.selectionApplied = sql->setSelection(program, request.recordSelection).complete;
+    if (!request.order.empty())
+        out.ordered = sql->setOrder(QList<SourceOrder>(request.order.begin(), request.order.end()));
+    out.source = std::move(sql);
     return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -105,4 +106,53 @@ TEST(PrintJob, ARunOnOneThreadSeesACancelFromAnother)
     count();
     other.join();
     EXPECT_EQ(shared.info().recordsSelected, 20000);
+}
+
+TEST(PrintJob, ACancelReachesTheRunsCancelHook)
+{
+    // Registered while running: a cancel from another thread calls it; taken
+    // away, it is not called again.
+    PrintJob job(ReportDefinition{});
+    ASSERT_TRUE(job.start());
+    std::atomic<int> calls{0};
+    job.setCancelHook([&] { ++calls; });
+    EXPECT_EQ(calls.load(), 0) << "setting the hook does not call it";
+    std::thread canceller([&] { job.cancel(); });
+    canceller.join();
+    EXPECT_EQ(calls.load(), 1);
+    job.setCancelHook({});
+    job.cancel();
+    EXPECT_EQ(calls.load(), 1);
+
+    // A cancel that came before the hook was set still reaches it.
+    PrintJob early(ReportDefinition{});
+    ASSERT_TRUE(early.start());
+    early.cancel();
+    int earlyCalls = 0;
+    early.setCancelHook([&] { ++earlyCalls; });
+    EXPECT_EQ(earlyCalls, 1);
+
+    // A job that ended has nothing left to stop.
+    PrintJob ended(ReportDefinition{});
+    ASSERT_TRUE(ended.start());
+    int endedCalls = 0;
+    ended.setCancelHook([&] { ++endedCalls; });
+    ended.finish(JobStatus::Completed);
+    ended.cancel();
+    EXPECT_EQ(endedCalls, 0);
+    EXPECT_EQ(ended.status(), JobStatus::Completed);
+}
+
+TEST(PrintJob, TheRunsErrorIsReadFromAnotherThread)
+{
+    PrintJob job(ReportDefinition{});
+    ASSERT_TRUE(job.start());
+    std::thread run([&] {
+        job.setError(520, QStringLiteral("Table Orders: no such file"));
+        job.finish(JobStatus::Failed);
+    });
+    EXPECT_TRUE(qv::test::waitUntil([&] { return job.status() == JobStatus::Failed; }));
+    EXPECT_EQ(job.errorCode(), 520);
+    EXPECT_EQ(job.errorText(), QStringLiteral("Table Orders: no such file"));
+    run.join();
 }
