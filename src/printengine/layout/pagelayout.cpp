@@ -62,6 +62,7 @@ bool PageLayout::begin(const ReportDefinition &report, SectionEvaluator &evaluat
     m_metrics.clear();
     m_scale.clear();
     m_maxCharWidth.clear();
+    m_latin1Advance.clear();
     for (const PageFont &f : m_model.fonts()) {
         QFont font(f.face);
         font.setPointSizeF(f.pointSize);
@@ -71,6 +72,9 @@ bool PageLayout::begin(const ReportDefinition &report, SectionEvaluator &evaluat
         const double scale = 72.0 / m_metrics.back().fontDpi();
         m_scale.push_back(scale);
         m_maxCharWidth.push_back(float(m_metrics.back().maxWidth() * scale));
+        std::array<float, 256> &advance = m_latin1Advance.emplace_back();
+        for (int c = 0; c < 256; ++c)
+            advance[std::size_t(c)] = float(m_metrics.back().horizontalAdvance(QChar(c)) * scale);
     }
 
     // A section of height 0 fits its objects: down to the lowest object's
@@ -295,7 +299,7 @@ void PageLayout::place(const PrintedSection &section, double y)
         }
         // Most texts are far narrower than their objects: only those that
         // might not fit by their widest character are measured.
-        if (o.width > 0 && float(v.text.size()) * m_maxCharWidth[o.font] > o.width) {
+        if (o.width > 0 && !surelyFits(v.text, o.font, o.width)) {
             const QFontMetricsF &metrics = m_metrics[o.font];
             const double scale = m_scale[o.font];
             if (metrics.horizontalAdvance(v.text) * scale > o.width) {
@@ -306,6 +310,22 @@ void PageLayout::place(const PrintedSection &section, double y)
         }
         page.add(item, v.text);
     }
+}
+
+bool PageLayout::surelyFits(QStringView text, quint16 font, float width) const
+{
+    if (float(text.size()) * m_maxCharWidth[font] <= width)
+        return true;
+    // The sum of the characters' own advances, with room for kerning and
+    // rounding: a text near its width is measured exactly.
+    const std::array<float, 256> &advance = m_latin1Advance[font];
+    float sum = 0;
+    for (const QChar c : text) {
+        if (c.unicode() > 0xFF)
+            return false;
+        sum += advance[c.unicode()];
+    }
+    return sum <= width * 0.95f;
 }
 
 bool PageLayout::finish(QString *error)

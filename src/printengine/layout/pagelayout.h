@@ -5,6 +5,7 @@
 
 #include <QFontMetricsF>
 
+#include <array>
 #include <vector>
 
 namespace qv::pe {
@@ -64,6 +65,8 @@ private:
     };
 
     bool isBlank(const PrintedSection &section) const;
+    //! Whether \a text surely fits \a width points in font \a font without measuring it exactly.
+    bool surelyFits(QStringView text, quint16 font, float width) const;
     //! Places \a sections from m_pending, then \a last (when given), together on one page where they fit.
     bool placeTogether(const PrintedSection *last, QString *error);
     //! Ends the page (placing its footer) and starts the next with its page
@@ -80,6 +83,9 @@ private:
     std::vector<QFontMetricsF> m_metrics;  //!< by font index
     std::vector<double> m_scale;           //!< metrics' units to points, by font index
     std::vector<float> m_maxCharWidth;     //!< in points, by font index
+    //! By font index: the advance in points of each Latin-1 character, so the
+    //! common text is checked against its width without shaping it.
+    std::vector<std::array<float, 256>> m_latin1Advance;
     std::vector<int> m_pageHeaders, m_pageFooters; //!< printed sections of the page areas
     double m_left = 0, m_top = 0, m_bodyTop = 0, m_bodyBottom = 0, m_footerTop = 0;
     double m_y = 0;
