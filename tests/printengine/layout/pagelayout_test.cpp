@@ -242,6 +242,19 @@ TEST(PageLayout, TextWiderThanItsObjectIsCutWithAnEllipsis)
     const QFontMetricsF metrics(font);
     EXPECT_LE(metrics.horizontalAdvance(cut) * 72.0 / metrics.fontDpi(), 100.0);
     EXPECT_EQ(run.model.fonts().at(longItem.font), (PageFont{QStringLiteral("DejaVu Sans"), 9, false, false}));
+
+    // Near the width: the longest run of "w" that fits stays whole, one more is cut.
+    const auto points = [&](const QString &t) { return metrics.horizontalAdvance(t) * 72.0 / metrics.fontDpi(); };
+    QString fits;
+    while (points(fits + u'w') <= 100.0)
+        fits += u'w';
+    LayoutRun edge;
+    edge.send(4000, fits);
+    edge.send(4000, fits + u'w');
+    edge.finish();
+    const auto edgePage = edge.model.page(0);
+    EXPECT_EQ(edgePage->text(edgePage->items().at(1)), fits);
+    EXPECT_TRUE(edgePage->text(edgePage->items().at(2)).endsWith(QChar(0x2026)));
 }
 
 TEST(PageLayout, SpilledPagesReadBackIdentical)
