@@ -131,7 +131,8 @@ TEST(Quorvelctl, InspectsReportFilesWithoutALogon)
                              "  Orders.CustomerId -> Customers.CustomerId (inner)", "  Quorvel Ini:\n    [Report]\n    GroupAccessList=1,2\n",
                              "  8025 Region graph (visible)\n    graph \"", "  #1 in section 8025 at 0: type 0 (bar), subtype 0",
                              "  #1 Region: {@GroupBy1}, condition 0, ascending", "  {Orders.OrderDate} descending",
-                             "    default: 2024-01-01", "    value: 2024-07-01 (Mid year)"}) {
+                             "    default: 2024-01-01", "    value: 2024-07-01 (Mid year)",
+                             "Page: A4 portrait, 595 × 842 points, margins 36 36 36 36 (top bottom left right)\nFont: DejaVu Sans 9 pt\n"}) {
         EXPECT_TRUE(run.out.contains(QString::fromUtf8(line))) << line << "\n" << run.out.toStdString();
     }
     EXPECT_FALSE(run.out.contains(QLatin1Char('\r')));
@@ -154,11 +155,16 @@ TEST(Quorvelctl, InspectsReportFilesWithoutALogon)
     EXPECT_TRUE(json[QStringLiteral("formulas")].toArray().first()[QStringLiteral("text")].toString().startsWith(
         QStringLiteral("[Report]\nGroupAccessList=1,2\n")));
     EXPECT_EQ(json[QStringLiteral("parameters")].toArray().first()[QStringLiteral("default")].toString(), QStringLiteral("2024-01-01"));
+    EXPECT_EQ(json[QStringLiteral("page")][QStringLiteral("orientation")].toString(), QStringLiteral("portrait"));
+    EXPECT_EQ(json[QStringLiteral("page")][QStringLiteral("margins")][QStringLiteral("left")].toDouble(), 36);
+    EXPECT_EQ(json[QStringLiteral("font")][QStringLiteral("face")].toString(), QStringLiteral("DejaVu Sans"));
 
     // Names as report files write them.
     const QString riser = qv::test::scratchDir() + QStringLiteral("/riser.rpt");
     ASSERT_TRUE(qv::test::writeText(riser, QStringLiteral("format: 1\n"
                                                           "tables: [{name: T, file: t.sqlite, table: t, fields: [{name: A, type: datetime}, {name: B, type: number, column: b_col}]}]\n"
+                                                          "page: {width: 400.5, height: 600, orientation: landscape, margins: {left: 10}}\n"
+                                                          "font: {face: DejaVu Serif, size: 10.5, bold: true}\n"
                                                           "sections:\n"
                                                           "  - code: 8000\n"
                                                           "    objects:\n"
@@ -166,7 +172,9 @@ TEST(Quorvelctl, InspectsReportFilesWithoutALogon)
     run = quorvelctl({QStringLiteral("report"), QStringLiteral("inspect"), riser});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     for (const char *line : {"  #1 in section 8000 at 0: type 5 (3dRiser), subtype 51", "    field A: datetime", "    field B: number, column b_col",
-                             "    graph: graph 1 (3dRiser)"}) {
+                             "    graph: graph 1 (3dRiser)",
+                             "Page: custom landscape, 600 × 400.5 points, margins 36 36 10 36 (top bottom left right)\n"
+                             "Font: DejaVu Serif 10.5 pt, bold\n"}) {
         EXPECT_TRUE(run.out.contains(QString::fromUtf8(line))) << line << "\n" << run.out.toStdString();
     }
     run = quorvelctl({QStringLiteral("report"), QStringLiteral("inspect"), riser, QStringLiteral("--json")});

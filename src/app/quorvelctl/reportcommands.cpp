@@ -40,6 +40,30 @@ QString graphTypeName(int type)
     return name.isEmpty() ? QStringLiteral("unknown") : name;
 }
 
+//! The report's paper as one line: "A4 portrait, 595 × 842 points, margins 36 36 36 36 (top bottom left right)".
+QString pageText(const PageSetup &page)
+{
+    return QStringLiteral("%1 %2, %3 × %4 points, margins %5 %6 %7 %8 (top bottom left right)")
+        .arg(page.size.isEmpty() ? QStringLiteral("custom") : page.size, names::orientation.name(page.orientation))
+        .arg(page.pageWidth())
+        .arg(page.pageHeight())
+        .arg(page.marginTop)
+        .arg(page.marginBottom)
+        .arg(page.marginLeft)
+        .arg(page.marginRight);
+}
+
+//! The report's default font as one line: "DejaVu Sans 9 pt, bold".
+QString fontText(const ObjectFont &font)
+{
+    QString text = QStringLiteral("%1 %2 pt").arg(font.face).arg(font.pointSize);
+    if (font.bold.value_or(false))
+        text += QStringLiteral(", bold");
+    if (font.italic.value_or(false))
+        text += QStringLiteral(", italic");
+    return text;
+}
+
 //! What an object shows, as one line of text.
 QString objectShows(const ReportObject &object, const ReportDefinition &def)
 {
@@ -191,6 +215,20 @@ QJsonObject reportJson(const ReportDefinition &def)
     root[QStringLiteral("sort")] = sortJson(def.sortFields);
     root[QStringLiteral("groupSort")] = sortJson(def.groupSortFields);
 
+    root[QStringLiteral("page")] = QJsonObject{
+        {QStringLiteral("size"), def.page.size},
+        {QStringLiteral("width"), def.page.pageWidth()},
+        {QStringLiteral("height"), def.page.pageHeight()},
+        {QStringLiteral("orientation"), names::orientation.name(def.page.orientation)},
+        {QStringLiteral("margins"), QJsonObject{{QStringLiteral("top"), def.page.marginTop},
+                                                {QStringLiteral("bottom"), def.page.marginBottom},
+                                                {QStringLiteral("left"), def.page.marginLeft},
+                                                {QStringLiteral("right"), def.page.marginRight}}}};
+    root[QStringLiteral("font")] = QJsonObject{{QStringLiteral("face"), def.font.face},
+                                               {QStringLiteral("size"), def.font.pointSize},
+                                               {QStringLiteral("bold"), def.font.bold.value_or(false)},
+                                               {QStringLiteral("italic"), def.font.italic.value_or(false)}};
+
     QJsonArray sections;
     for (const ReportSection &section : def.sections) {
         QJsonArray objects;
@@ -338,6 +376,8 @@ void printReport(const ReportDefinition &def)
     printSort(QStringLiteral("Sort:"), def.sortFields);
     printSort(QStringLiteral("Group sort:"), def.groupSortFields);
 
+    out(QStringLiteral("Page: %1").arg(pageText(def.page)));
+    out(QStringLiteral("Font: %1").arg(fontText(def.font)));
     out(QStringLiteral("Sections:"));
     for (const ReportSection &section : def.sections) {
         out(QStringLiteral("  %1 %2%3")

@@ -152,4 +152,20 @@ QString defaultSectionName(int code, int sectionsInArea)
     return name;
 }
 
+ObjectFont effectiveFont(const ReportDefinition &report, const ReportSection &section, const ReportObject &object)
+{
+    ObjectFont font = object.font;
+    for (const ObjectFont *outer : {&section.font, &report.font}) {
+        if (font.face.isEmpty())
+            font.face = outer->face;
+        if (font.pointSize <= 0)
+            font.pointSize = outer->pointSize;
+        if (!font.bold)
+            font.bold = outer->bold;
+        if (!font.italic)
+            font.italic = outer->italic;
+    }
+    return font;
+}
+
 } // namespace qv::pe

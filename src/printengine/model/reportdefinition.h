@@ -211,6 +211,40 @@ struct ReportGraph
     int position = 0;         //!< its place among the graphs of that section, from 0
 };
 
+//! The font of a report object, a section or the report. On an object or a
+//! section an empty face, a size of 0 and an unset bold or italic take the
+//! section's, else the report's (effectiveFont()).
+struct ObjectFont
+{
+    QString face;
+    double pointSize = 0;
+    std::optional<bool> bold, italic;
+
+    bool operator==(const ObjectFont &) const = default;
+};
+
+//! The report's default font when the file gives none.
+inline constexpr const char *defaultFontFace = "DejaVu Sans";
+inline constexpr double defaultFontSize = 9;
+
+//! The paper a report is laid out on, in points (1/72 inch).
+struct PageSetup
+{
+    enum class Orientation { Portrait, Landscape };
+    //! The paper's name as the file gives it ("A4", "Letter"), empty when it
+    //! gives a width and height; width and height are the portrait sides.
+    QString size = QStringLiteral("A4");
+    double width = 595, height = 842;
+    Orientation orientation = Orientation::Portrait;
+    double marginTop = 36, marginBottom = 36, marginLeft = 36, marginRight = 36;
+
+    //! The page's sides as laid out: portrait sides swapped in landscape.
+    double pageWidth() const { return orientation == Orientation::Landscape ? height : width; }
+    double pageHeight() const { return orientation == Orientation::Landscape ? width : height; }
+
+    bool operator==(const PageSetup &) const = default;
+};
+
 struct ReportObject
 {
     enum class Kind { Text, Field, Formula, Summary, Special, Graph };
@@ -227,6 +261,7 @@ struct ReportObject
     int group = -1;                   //!< Summary: group number, -1 for the whole report
     SpecialField special = SpecialField::PageNumber; //!< Special
     int graph = -1;                   //!< Graph: index in ReportDefinition::graphs
+    ObjectFont font;                  //!< unset parts: the section's, else the report's
 };
 
 struct ReportSection
@@ -239,6 +274,7 @@ struct ReportSection
     double height = 0;       //!< points
     QList<ReportObject> objects;
     QList<int> graphs;       //!< indexes in ReportDefinition::graphs, in their order in the section
+    ObjectFont font;         //!< unset parts: the report's
 
     Area area() const { return Area(areaOfCode(code)); }
     int sectionNo() const { return sectionNoOfCode(code); }
@@ -318,6 +354,9 @@ struct ReportDefinition
     QList<ReportParameter> parameters;
     QList<ReportGraph> graphs;        //!< numbered over the report, section by section
     QList<SavedTableData> savedData;
+    PageSetup page;
+    //! The report's default font: every part set (DejaVu Sans 9 pt, neither bold nor italic, by default).
+    ObjectFont font{QLatin1String(defaultFontFace), defaultFontSize, false, false};
 
     int tableIndex(const QString &name) const;
     int formulaIndex(const QString &name) const;
@@ -326,6 +365,10 @@ struct ReportDefinition
     const ReportFormula *formula(const QString &name) const;
     bool hasSavedData() const { return !savedData.isEmpty(); }
 };
+
+//! The font \a object of \a section prints with: its own parts, else the
+//! section's, else the report's.
+ObjectFont effectiveFont(const ReportDefinition &report, const ReportSection &section, const ReportObject &object);
 
 //! The key under which two names are equal exactly when QString::compare
 //! with Qt::CaseInsensitive finds them equal (the rule of tableIndex,

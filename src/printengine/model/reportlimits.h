@@ -180,6 +180,12 @@ inline constexpr std::array<GraphOption, 13> graphOptions{{
     {"legendLayout", false, {Limit::Kind::Number, "the graph option legendLayout", 0, 2, -1, "no choice"}},
 }};
 
+// Page setup and object fonts (points; a file may give fractions of a point).
+//! From one inch to 200 inches a side.
+inline constexpr Limit pageSide{Limit::Kind::Number, "a page side in points", 72, 14400};
+inline constexpr Limit margin{Limit::Kind::Number, "a margin in points", 0, 7200};
+inline constexpr Limit objectFontSize{Limit::Kind::Number, "an object font size in points", 1, 1638};
+
 // Report files.
 //! The largest report file read: far above any report written by hand (the
 //! samples are a few kilobytes), yet small enough to hold in memory.
@@ -271,6 +277,20 @@ inline constexpr std::array<const char *, 8> graphTextKeys{
     "title", "subtitle", "footnote", "seriesTitle", "groupsTitle", "xAxisTitle", "yAxisTitle", "zAxisTitle"};
 inline constexpr std::array<const char *, 8> graphFontKeys{
     "title", "subtitle", "footnote", "groupsTitle", "dataTitle", "legend", "groupLabels", "dataLabels"};
+
+inline constexpr NameTable<PageSetup::Orientation, 2> orientation{{{
+    {PageSetup::Orientation::Portrait, "portrait"}, {PageSetup::Orientation::Landscape, "landscape"},
+}}};
+
+//! A named paper size with its portrait sides in points.
+struct PaperSize
+{
+    const char *name;
+    double width, height;
+};
+inline constexpr std::array<PaperSize, 5> paperSizes{{
+    {"A3", 842, 1191}, {"A4", 595, 842}, {"A5", 420, 595}, {"Letter", 612, 792}, {"Legal", 612, 1008},
+}};
 
 } // namespace names
 

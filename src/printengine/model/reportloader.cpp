@@ -125,6 +125,11 @@ private:
     GraphAxis readAxis(const YamlNode &node, const QString &where);
     GraphFont readFont(const YamlNode &node, const QString &where);
     void readSavedData(const YamlNode &node);
+    void readPage(const YamlNode &node);
+    //! A font read over \a font: the parts the file gives replace its parts.
+    ObjectFont readObjectFont(const YamlNode &node, const QString &where, ObjectFont font);
+    //! A number in points that \a limit holds (fractions allowed).
+    double points(const YamlNode &node, const QString &where, const Limit &limit);
 
     // References.
     int tableRef(const YamlNode &node, const QString &table, const QString &where);
@@ -371,7 +376,7 @@ ReportDefinition Reader::read(const YamlNode &root)
     if (root.IsNull())
         throw Failure{1, 1, QStringLiteral("the file is empty; expected a mapping of report keys starting with \"format: 1\"")};
     keys(root, {"format", "title", "description", "tables", "links", "formulas", "recordSelection", "groupSelection",
-                "groups", "sort", "groupSort", "sections", "parameters", "savedData"},
+                "groups", "sort", "groupSort", "sections", "parameters", "savedData", "page", "font"},
          QStringLiteral("report"));
     integer(require(root, "format", QStringLiteral("report")), QStringLiteral("format"), 1, 1);
     m_def.fileName = m_fileName;
@@ -379,6 +384,10 @@ ReportDefinition Reader::read(const YamlNode &root)
         m_def.title = text(n, QStringLiteral("title"));
     if (const YamlNode n = root["description"])
         m_def.description = toCrLf(text(n, QStringLiteral("description")), TrailingLineEnds::Drop);
+    if (const YamlNode n = root["page"])
+        readPage(n);
+    if (const YamlNode n = root["font"])
+        m_def.font = readObjectFont(n, QStringLiteral("font"), m_def.font);
     readTables(root["tables"]);
     readFormulas(root["formulas"]);
     readLinks(root["links"]);
@@ -788,7 +797,7 @@ ReportObject Reader::readObject(const YamlNode &node, const QString &where, QLis
 {
     using O = ReportObject;
     keys(node, {"type", "name", "x", "y", "width", "height", "align", "format", "text", "field", "formula", "function",
-                "group", "special", "graph"},
+                "group", "special", "graph", "font"},
          where);
     O object;
     const YamlNode typeNode = require(node, "type", where);
@@ -807,6 +816,7 @@ ReportObject Reader::readObject(const YamlNode &node, const QString &where, QLis
     if (const YamlNode n = node["align"])
         object.align = choice(n, ow + QStringLiteral(" align"), names::align);
     if (const YamlNode n = node["format"]) object.format = text(n, ow + QStringLiteral(" format"));
+    if (const YamlNode n = node["font"]) object.font = readObjectFont(n, ow + QStringLiteral(" font"), {});
 
     // Which keys go with which type.
     const auto only = [&](std::initializer_list<const char *> wanted, std::initializer_list<const char *> required) {
@@ -870,6 +880,89 @@ ReportObject Reader::readObject(const YamlNode &node, const QString &where, QLis
     return object;
 }
 
+double Reader::points(const YamlNode &node, const QString &where, const Limit &limit)
+{
+    const double v = number(node, where);
+    if (v < double(limit.min) || v > double(limit.max))
+        fail(node, QStringLiteral("%1: expected a number of points from %2 to %3 (%4), found %5")
+                       .arg(where)
+                       .arg(limit.min)
+                       .arg(limit.max)
+                       .arg(QString::fromUtf8(limit.what), kindName(node)));
+    return v;
+}
+
+void Reader::readPage(const YamlNode &node)
+{
+    const QString where = QStringLiteral("page");
+    keys(node, {"size", "width", "height", "orientation", "margins"}, where);
+    PageSetup &page = m_def.page;
+    if (const YamlNode n = node["size"]) {
+        if (node["width"] || node["height"])
+            fail(n, QStringLiteral("page: expected either \"size\" or \"width\" and \"height\", not both"));
+        const QString name = text(n, QStringLiteral("page size"));
+        bool found = false;
+        QStringList known;
+        for (const names::PaperSize &paper : names::paperSizes) {
+            known << QLatin1String(paper.name);
+            if (name.compare(QLatin1String(paper.name), Qt::CaseInsensitive) == 0) {
+                page.size = QLatin1String(paper.name);
+                page.width = paper.width;
+                page.height = paper.height;
+                found = true;
+            }
+        }
+        if (!found)
+            fail(n, QStringLiteral("page size: unknown paper %1; expected one of: %2 (or a width and height in points)")
+                        .arg(quoted(name), known.join(QStringLiteral(", "))));
+    } else if (node["width"] || node["height"]) {
+        page.size.clear();
+        page.width = points(require(node, "width", where), QStringLiteral("page width"), limits::pageSide);
+        page.height = points(require(node, "height", where), QStringLiteral("page height"), limits::pageSide);
+    }
+    if (const YamlNode n = node["orientation"])
+        page.orientation = choice(n, QStringLiteral("page orientation"), names::orientation);
+    if (const YamlNode n = node["margins"]) {
+        const QString mw = QStringLiteral("page margins");
+        if (n.IsMap()) {
+            keys(n, {"top", "bottom", "left", "right"}, mw);
+            if (const YamlNode m = n["top"]) page.marginTop = points(m, mw + QStringLiteral(" top"), limits::margin);
+            if (const YamlNode m = n["bottom"]) page.marginBottom = points(m, mw + QStringLiteral(" bottom"), limits::margin);
+            if (const YamlNode m = n["left"]) page.marginLeft = points(m, mw + QStringLiteral(" left"), limits::margin);
+            if (const YamlNode m = n["right"]) page.marginRight = points(m, mw + QStringLiteral(" right"), limits::margin);
+        } else {
+            const double all = points(n, mw, limits::margin);
+            page.marginTop = page.marginBottom = page.marginLeft = page.marginRight = all;
+        }
+    }
+    if (page.marginLeft + page.marginRight >= page.pageWidth()
+        || page.marginTop + page.marginBottom >= page.pageHeight())
+        fail(node, QStringLiteral("page: the margins (top %1, bottom %2, left %3, right %4) leave no room on a page of "
+                                  "%5 × %6 points; expected margins smaller than the page")
+                       .arg(page.marginTop)
+                       .arg(page.marginBottom)
+                       .arg(page.marginLeft)
+                       .arg(page.marginRight)
+                       .arg(page.pageWidth())
+                       .arg(page.pageHeight()));
+}
+
+ObjectFont Reader::readObjectFont(const YamlNode &node, const QString &where, ObjectFont font)
+{
+    keys(node, {"face", "size", "bold", "italic"}, where);
+    if (const YamlNode n = node["face"]) {
+        font.face = name(n, where + QStringLiteral(" face"));
+        checkLength(n, where + QStringLiteral(" face"), limits::fontFace, font.face);
+    }
+    if (const YamlNode n = node["size"])
+        font.pointSize = points(n, where + QStringLiteral(" size"), limits::objectFontSize);
+    if (const YamlNode n = node["bold"])
+        font.bold = boolean(n, where + QStringLiteral(" bold"));
+    if (const YamlNode n = node["italic"])
+        font.italic = boolean(n, where + QStringLiteral(" italic"));
+    return font;
+}
+
 void Reader::readSections(const YamlNode &node)
 {
     struct Parsed
@@ -884,7 +977,7 @@ void Reader::readSections(const YamlNode &node)
     if (node) {
         for (const YamlNode &s : list(node, QStringLiteral("sections"))) {
             keys(s, {"code", "name", "visible", "showArea", "newPageBefore", "newPageAfter", "keepTogether",
-                     "suppressBlank", "height", "objects"},
+                     "suppressBlank", "height", "objects", "font"},
                  QStringLiteral("section"));
             Parsed p;
             ReportSection &section = p.section;
@@ -921,6 +1014,7 @@ void Reader::readSections(const YamlNode &node)
                 if (section.height < 0)
                     fail(n, QStringLiteral("%1 height: expected a number not below 0").arg(where));
             }
+            if (const YamlNode n = s["font"]) section.font = readObjectFont(n, where + QStringLiteral(" font"), {});
             if (const YamlNode objects = s["objects"])
                 for (const YamlNode &o : list(objects, where + QStringLiteral(" objects"))) {
                     section.objects << readObject(o, where + QStringLiteral(" object"), &p.graphs);
