@@ -1098,12 +1098,18 @@ bool Run::printChunk()
 
 RunResult Run::run(const RecordSourceFactory &makeSource)
 {
-    if (!m_job.start())
+    // The engine starts a job before it hands it to its worker; a job given
+    // here unstarted is started now. A job cancelled before its run began, or
+    // run already, stays as it is.
+    if (m_job.status() != JobStatus::InProgress && !m_job.start())
         return RunResult{m_job.status(), 0, {}};
     m_now = QDateTime::currentDateTime();
     const auto finished = [this]() {
         if (m_job.isCancelled())
             m_result = RunResult{JobStatus::Cancelled, 0, {}};
+        // Whoever sees the job failed finds its error already there.
+        if (m_result.status == JobStatus::Failed)
+            m_job.setError(m_result.errorCode, m_result.errorText);
         m_job.finish(m_result.status);
         return m_result;
     };

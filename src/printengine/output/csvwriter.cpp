@@ -85,6 +85,9 @@ bool CsvWriter::add(const PrintedSection &section, QString *error)
                             : QStringLiteral("the CSV writer was not begun");
         return false;
     }
+    // A section with nothing to write (no objects, or only graphs) makes no row.
+    if (m_columns[std::size_t(section.section)].empty())
+        return true;
     m_row.resize(0); // keeps its capacity: no allocation per row once warm
     bool first = true;
     for (const int i : m_columns[std::size_t(section.section)]) {

@@ -19,7 +19,8 @@ struct CsvExport
     QChar separator = u',';   //!< between fields
 };
 
-//! Writes a run's sections as CSV (RFC 4180): one row per section sent, with
+//! Writes a run's sections as CSV (RFC 4180): one row per section sent that has
+//! something to write (a section of no objects, or only graphs, makes none), with
 //! its objects' values ordered by their x (then y) on the section, graphs
 //! left out. A field holding the separator, a quote, CR or LF is quoted,
 //! its quotes doubled; rows end with CR LF; UTF-8 without a byte order mark.
