@@ -190,14 +190,18 @@ bool PageLayout::placeTogether(const PrintedSection *last, QString *error)
         total += planOf(*last).height;
 
     if (!m_started) {
+        m_firstIsReportHeader = planOf(*first).area == int(Area::ReportHeader);
         if (!startPage(repeatBelow(*first), error))
             return false;
-    } else if (m_pageHasBody && (m_breakPending || planOf(*first).newPageBefore || m_y + total > m_bodyBottom)) {
+    } else if (m_pageHasBody && (m_breakPending || planOf(*first).newPageBefore
+                                 || m_y + total + deferredHeaderHeight(planOf(*first)) > m_bodyBottom)) {
         if (!startPage(repeatBelow(*first), error))
             return false;
     }
     const auto placeOne = [&](const PrintedSection &s, bool isFirst) {
         const SectionPlan &p = planOf(s);
+        if (p.area != int(Area::ReportHeader) && !placeDeferredPageHeaders(error))
+            return false;
         if (!isFirst && m_pageHasBody && (m_breakPending || p.newPageBefore || m_y + p.height > m_bodyBottom))
             if (!startPage(repeatBelow(s), error))
                 return false;
@@ -220,6 +224,8 @@ bool PageLayout::placeTogether(const PrintedSection *last, QString *error)
 
 bool PageLayout::endPage(QString *error)
 {
+    if (!placeDeferredPageHeaders(error))
+        return false;
     double y = m_footerTop;
     for (const int index : m_pageFooters) {
         m_scratch.values.clear();
@@ -235,13 +241,8 @@ bool PageLayout::endPage(QString *error)
     return true;
 }
 
-bool PageLayout::startPage(int repeatBelow, QString *error)
+bool PageLayout::placePageHeaders(double y, QString *error)
 {
-    if (m_started && !endPage(error))
-        return false;
-    m_started = true;
-    m_model.newPage();
-    double y = m_top;
     for (const int index : m_pageHeaders) {
         m_scratch.values.clear();
         m_scratch.section = index;
@@ -253,6 +254,42 @@ bool PageLayout::startPage(int repeatBelow, QString *error)
             place(m_scratch, y);
         y += m_plans[std::size_t(index)].height;
     }
+    return true;
+}
+
+double PageLayout::deferredHeaderHeight(const SectionPlan &next) const
+{
+    return m_pageHeadersDeferred && next.area != int(Area::ReportHeader) ? m_bodyTop - m_top : 0;
+}
+
+bool PageLayout::placeDeferredPageHeaders(QString *error)
+{
+    if (!m_pageHeadersDeferred)
+        return true;
+    m_pageHeadersDeferred = false;
+    if (!placePageHeaders(m_y, error))
+        return false;
+    m_y += m_bodyTop - m_top;
+    return true;
+}
+
+bool PageLayout::startPage(int repeatBelow, QString *error)
+{
+    if (m_started && !endPage(error))
+        return false;
+    const bool firstPage = !m_started;
+    m_started = true;
+    m_model.newPage();
+    // The report header comes first on the first page, the page header below it.
+    if (firstPage && m_firstIsReportHeader) {
+        m_pageHeadersDeferred = true;
+        m_y = m_top;
+        m_pageHasBody = false;
+        m_breakPending = false;
+        return !m_model.failed(error);
+    }
+    if (!placePageHeaders(m_top, error))
+        return false;
     m_y = m_bodyTop;
     const int groups = std::min(repeatBelow, int(m_groupHeaders.size()));
     for (int g = 0; g < groups; ++g) {

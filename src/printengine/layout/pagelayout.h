@@ -17,6 +17,7 @@ struct ReportSection;
 //! footer at its bottom, group headers repeated on a new page, new page
 //! before and after, and keep together.
 //!
+//! - The first page starts with the report header, then the page header.
 //! - A section is never split: one that does not fit in what is left of the
 //!   page goes to the next page (so every section is kept together); one
 //!   taller than the page's body is placed at the body's top and overflows.
@@ -72,6 +73,13 @@ private:
     //! Ends the page (placing its footer) and starts the next with its page
     //! header and the repeated headers of the open groups before \a repeatBelow.
     bool startPage(int repeatBelow, QString *error);
+    //! Places the page header sections from \a y down.
+    bool placePageHeaders(double y, QString *error);
+    //! On the first page, after its report header: the page header, where the
+    //! next section would go.
+    bool placeDeferredPageHeaders(QString *error);
+    //! The room the first page's deferred page header takes before \a next.
+    double deferredHeaderHeight(const SectionPlan &next) const;
     bool endPage(QString *error);
     void place(const PrintedSection &section, double y);
     void closeGroupsFrom(int group);
@@ -92,6 +100,8 @@ private:
     bool m_started = false;
     bool m_pageHasBody = false;
     bool m_breakPending = false;
+    bool m_firstIsReportHeader = false; //!< the run began with the report header
+    bool m_pageHeadersDeferred = false; //!< the first page's header waits below the report header
     PrintedSection m_scratch;
 
     // Open groups: the instance and the last header sections of each.

@@ -90,6 +90,15 @@ QStringList column(std::initializer_list<const char *> texts, int firstY = 30)
     return list;
 }
 
+//! The first page's body: the report header at the top, the rest below the page header (at 30).
+QStringList firstColumn(std::initializer_list<const char *> texts)
+{
+    QStringList list = column(texts, 30);
+    if (!list.isEmpty())
+        list.first().replace(0, 2, QStringLiteral("10"));
+    return list;
+}
+
 } // namespace
 
 TEST(PageLayout, PagesBreakWithHeadersFootersAndPageNumbers)
@@ -105,7 +114,8 @@ TEST(PageLayout, PagesBreakWithHeadersFootersAndPageNumbers)
     // The body holds twelve sections: the title and 11 details, 12 details, 7 details and the footer.
     const QList<QStringList> pages = run.pages();
     ASSERT_EQ(pages.size(), 3);
-    QStringList first{QStringLiteral("10:1"), QStringLiteral("30:Title")};
+    // The report header comes first on page 1, the page header below it.
+    QStringList first{QStringLiteral("10:Title"), QStringLiteral("30:1")};
     for (int i = 1; i <= 11; ++i)
         first << QStringLiteral("%1:d%2").arg(30 + 20 * i).arg(i);
     first << QStringLiteral("270:Page 1 of 3");
@@ -139,11 +149,11 @@ TEST(PageLayout, NewPageBeforeAndAfter)
     struct Case { const char *name; LayoutReportOptions options; int details; QList<QStringList> bodies; };
     const Case cases[] = {
         {"after each detail", detailFlags("newPageAfter: true"), 3,
-         {column({"Title", "d1"}), column({"d2"}), column({"d3"}), column({"Bye"})}},
+         {firstColumn({"Title", "d1"}), column({"d2"}), column({"d3"}), column({"Bye"})}},
         {"before each detail, none before the first section", detailFlags("newPageBefore: true"), 2,
-         {column({"Title"}), column({"d1"}), column({"d2", "Bye"})}},
-        {"report footer on a page of its own", footerFlags("newPageBefore: true"), 2, {column({"Title", "d1", "d2"}), column({"Bye"})}},
-        {"after the report footer: no blank page at the end", footerFlags("newPageAfter: true"), 1, {column({"Title", "d1", "Bye"})}},
+         {firstColumn({"Title"}), column({"d1"}), column({"d2", "Bye"})}},
+        {"report footer on a page of its own", footerFlags("newPageBefore: true"), 2, {firstColumn({"Title", "d1", "d2"}), column({"Bye"})}},
+        {"after the report footer: no blank page at the end", footerFlags("newPageAfter: true"), 1, {firstColumn({"Title", "d1", "Bye"})}},
     };
     for (const Case &c : cases) {
         LayoutRun run(c.options);
@@ -152,9 +162,11 @@ TEST(PageLayout, NewPageBeforeAndAfter)
         run.send(8000, QStringLiteral("Bye"));
         run.finish();
         QList<QStringList> bodies;
+        int number = 0;
         for (QStringList page : run.pages()) {
-            page.removeFirst(); // the page header
-            page.removeLast();  // the page footer
+            ++number;
+            page.removeOne(QStringLiteral("%1:%2").arg(number == 1 ? 30 : 10).arg(number)); // the page header
+            page.removeLast(); // the page footer
             bodies << page;
         }
         EXPECT_EQ(bodies, c.bodies) << c.name;

@@ -176,9 +176,10 @@ TEST(TextWriter, ASmallReportAsText)
     send(8000, QStringLiteral("Bye"));
     EXPECT_EQ(readAll(path), QByteArray("<missing>"));
     ASSERT_TRUE(writer.finish(&error)) << error.toStdString();
-    // Page 1: the title, the group header and ten orders; page 2 repeats the header. The page footer
+    // Page 1: the title, then the page header ("1"), the group header and ten orders; page 2 starts
+    // with its page header and repeats the group header. The page footer
     // "Page N of M" is right-aligned at 100 + 80 points from the margin: it ends at column 30.
-    QByteArray expected = "1\nTitle\nNorth\n";
+    QByteArray expected = "Title\n1\nNorth\n";
     for (int i = 1; i <= 10; ++i)
         expected += "order " + QByteArray::number(i) + "\n";
     expected += QByteArray(30 - 11, ' ') + "Page 1 of 2\n\f2\nNorth\norder 11\nEnd\nBye\n" + QByteArray(19, ' ') + "Page 2 of 2\n";
