@@ -53,6 +53,12 @@ public:
     void cancel();
     bool isCancelled() const { return status() == JobStatus::Cancelled; }
 
+    //! Whether a run may group and sum in the database when the report
+    //! prints only summaries (on by default; the opening thread sets it
+    //! before the run starts). Off, every run groups in its own process.
+    bool sqlSummariesAllowed() const { return m_sqlSummaries; }
+    void setSqlSummariesAllowed(bool allowed) { m_sqlSummaries = allowed; }
+
     // --- The run's side.
     //! NotStarted becomes InProgress; false when the job was cancelled first
     //! (or has run already).
@@ -79,6 +85,7 @@ public:
 
 private:
     ReportDefinition m_report;
+    bool m_sqlSummaries = true;
     std::atomic<JobStatus> m_status{JobStatus::NotStarted};
     std::atomic<int> m_recordsRead{0};
     std::atomic<int> m_recordsSelected{0};

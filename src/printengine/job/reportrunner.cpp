@@ -4,6 +4,7 @@
 #include "printengine/job/groupcondition.h"
 #include "printengine/job/runsource.h"
 #include "printengine/job/summaryaccumulator.h"
+#include "printengine/job/summaryplan.h"
 #include "printengine/job/valueformat.h"
 
 #include <QDateTime>
@@ -137,6 +138,8 @@ struct Instance
     FormulaValue key;
     bool others = false;
     bool kept = true;
+    qint64 records = 0; //!< grouped in the database: the records it stands for
+
     std::vector<SummaryAccumulator> summaries;
     std::vector<int> children;
 };
@@ -171,6 +174,23 @@ private:
     int readColumn(int formula);
     bool value(int formula, FormulaValue &out);
     bool read(RecordSource &source, bool selectionApplied);
+    //! The field a formula comes down to (directly or through formula
+    //! references), or -1.
+    int fieldSlot(int formula) const;
+    //! Whether a formula reads a database field other than through a summary.
+    bool readsDatabaseField(int formula) const;
+    SummaryPlanInput planInput() const;
+    //! Reads the rows of the grouped query \a plan describes, one per
+    //! innermost group, and prints the report from them.
+    bool readGrouped(RecordSource &source, const SummaryPlan &plan);
+    SummaryAccumulator accumulator(int id) const
+    {
+        const SummaryUse &use = m_program->summaries()[size_t(id)];
+        return SummaryAccumulator(use.function, use.type.kind);
+    }
+    //! Selects, orders and prints the groups formed of the first \a count
+    //! kept records; see processChunk().
+    bool printGroups(qint64 count, bool last);
     //! Whether the record kept at \a current starts a new chunk after the one at \a previous.
     bool chunkEndsBefore(qint64 previous, qint64 current) const;
     //! Whether a report summary is read before the report's end: by a
@@ -221,6 +241,7 @@ private:
     std::vector<int> m_summaryLevel; //!< by summary id: -1 the report, a level, -2 none
     std::vector<int> m_summaryIndex; //!< by summary id: its place in its level's accumulators
     std::vector<int> m_summaryColumn;//!< by summary id: where its input is in a kept record
+    std::vector<int> m_summaryInput; //!< by summary id: the formula it sums, or -1
     std::vector<int> m_rootSummaries; //!< summary ids over the whole report
 
     // Kept records: the field row, then the columns of values computed while reading.
@@ -251,6 +272,7 @@ private:
     bool m_streaming = false;
     bool m_ordered = false;
     bool m_begun = false;
+    bool m_grouped = false; //!< the database grouped: the kept records are its groups
     std::vector<FormulaValue> m_lastRecord; //!< the last record of the chunks dropped, for the report footer
 
     // Counters not yet added to the job.
@@ -497,6 +519,7 @@ bool Run::planSummaries()
             return false;
         inputs.push_back(input);
     }
+    m_summaryInput = inputs;
     const std::vector<SummaryUse> &summaries = m_program->summaries();
     m_forcedLevel.resize(summaries.size(), -3);
     m_summaryLevel.assign(summaries.size(), -2);
@@ -681,6 +704,234 @@ bool Run::read(RecordSource &source, bool selectionApplied)
     return processChunk(qint64(m_records.size() / size_t(m_stride)), true);
 }
 
+int Run::fieldSlot(int formula) const
+{
+    for (int depth = 0; formula >= 0 && depth < 64; ++depth) {
+        const FormulaNode *n = essential(m_program->tree(formula));
+        if (!n)
+            return -1;
+        if (n->kind == NodeKind::Field)
+            return n->slot;
+        if (n->kind != NodeKind::FormulaRef)
+            return -1;
+        formula = n->slot;
+    }
+    return -1;
+}
+
+bool Run::readsDatabaseField(int formula) const
+{
+    std::vector<bool> visited;
+    std::vector<const FormulaNode *> pending;
+    const auto add = [&](int f) {
+        if (f < 0)
+            return;
+        if (size_t(f) >= visited.size())
+            visited.resize(size_t(f) + 1, false);
+        if (!visited[size_t(f)] && m_program->tree(f)) {
+            visited[size_t(f)] = true;
+            pending.push_back(m_program->tree(f));
+        }
+    };
+    add(formula);
+    while (!pending.empty()) {
+        const FormulaNode *n = pending.back();
+        pending.pop_back();
+        if (n->kind == NodeKind::Field)
+            return true;
+        if (n->kind == NodeKind::Call && n->summary >= 0)
+            continue; // a summary's own field is the database's to read
+        if (n->kind == NodeKind::FormulaRef)
+            add(n->slot);
+        for (const auto &k : n->kids)
+            pending.push_back(k.get());
+    }
+    return false;
+}
+
+SummaryPlanInput Run::planInput() const
+{
+    SummaryPlanInput in;
+    in.detailsPrinted = !m_details.empty();
+    const int levels = int(m_levels.size());
+    for (int g = 0; g < levels; ++g) {
+        const Level &level = m_levels[size_t(g)];
+        PlannedGroup group;
+        group.slot = fieldSlot(level.formula);
+        group.kind = m_program->resultType(level.formula).kind;
+        group.condition = m_report.groups[g].condition;
+        group.othersMerged = (level.orderType == ReportGroup::Order::TopN || level.orderType == ReportGroup::Order::BottomN)
+                             && !level.discardOthers;
+        in.groups.push_back(group);
+    }
+    const std::vector<SummaryUse> &summaries = m_program->summaries();
+    for (size_t id = 0; id < summaries.size(); ++id) {
+        PlannedSummary s;
+        s.function = summaries[id].function;
+        s.level = s.function == FunctionId::GroupName ? -2 : m_summaryLevel[id];
+        s.slot = id < m_summaryInput.size() ? fieldSlot(m_summaryInput[id]) : -1;
+        s.kind = summaries[id].type.kind;
+        if (s.slot >= 0)
+            s.fieldKind = m_program->fields()[size_t(s.slot)].kind;
+        in.summaries.push_back(s);
+    }
+    for (const ValueColumn &c : m_readColumns)
+        if (fieldSlot(c.formula) < 0) {
+            const QString label = size_t(c.formula) < m_labels.size() ? m_labels[size_t(c.formula)] : QStringLiteral("a formula");
+            in.needsRecords = QStringLiteral("%1 is evaluated while reading records").arg(label);
+            return in;
+        }
+    if (m_groupSelection >= 0 && readsDatabaseField(m_groupSelection)) {
+        in.needsRecords = QStringLiteral("the group selection formula reads a database field");
+        return in;
+    }
+    for (const Level &level : m_levels)
+        if (level.orderFormula >= 0 && readsDatabaseField(level.orderFormula)) {
+            in.needsRecords = QStringLiteral("a group's order reads a database field");
+            return in;
+        }
+    // Outside the details, an object may show the field of its own group or
+    // of an outer one, when the group's value is that field's value.
+    for (size_t s = 0; s < m_plans.size(); ++s) {
+        const ReportSection &section = m_report.sections[int(s)];
+        const Area area = section.area();
+        if (area == Area::Details)
+            continue;
+        const int innermostShown = area == Area::GroupHeader || area == Area::GroupFooter ? section.groupNo() : -1;
+        for (size_t k = 0; k < m_plans[s].size(); ++k) {
+            const ObjectPlan &p = m_plans[s][k];
+            if (p.formula < 0)
+                continue;
+            const int slot = fieldSlot(p.formula);
+            bool groupValue = false;
+            for (int g = 0; slot >= 0 && g <= innermostShown && g < levels; ++g)
+                groupValue = groupValue
+                             || (fieldSlot(m_levels[size_t(g)].formula) == slot && m_levels[size_t(g)].condition.keyIsValue());
+            if (!groupValue && readsDatabaseField(p.formula)) {
+                const QString object = p.object->name.isEmpty() ? QStringLiteral("#%1").arg(k + 1) : p.object->name;
+                in.needsRecords = QStringLiteral("the object %1 of the section %2 reads a database field").arg(object, section.name);
+                return in;
+            }
+        }
+    }
+    return in;
+}
+
+bool Run::readGrouped(RecordSource &source, const SummaryPlan &plan)
+{
+    const SummaryQuery &query = plan.query;
+    const size_t keys = query.keys.size();
+    const int levels = int(m_levels.size());
+    std::vector<std::vector<FormulaValue>> rows;
+    std::vector<FormulaValue> row(size_t(query.rowWidth()));
+    for (;;) {
+        if (!source.next(row)) {
+            if (!source.error().isEmpty())
+                return fail(source.errorCode() ? source.errorCode() : RunDatabaseError, source.error());
+            break;
+        }
+        const qint64 count = qint64(row[keys].toNumber());
+        m_read += count;
+        m_selected += count;
+        rows.push_back(row);
+        if (!counted(true))
+            return false;
+    }
+    // The groups in the order the run sorts their keys in.
+    std::vector<size_t> order(rows.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        for (size_t g = 0; g < keys; ++g) {
+            const int c = compareNullable(rows[a][g], rows[b][g]);
+            if (c != 0)
+                return m_levels[g].direction == SortDirection::Descending ? c > 0 : c < 0;
+        }
+        return false;
+    });
+
+    // One kept record per group: its keys, and the fields the keys are the values of.
+    const size_t stride = size_t(m_stride);
+    m_records.assign(rows.size() * stride, FormulaValue());
+    m_order.resize(rows.size());
+    for (size_t p = 0; p < order.size(); ++p) {
+        FormulaValue *record = m_records.data() + p * stride;
+        std::copy(m_emptyRecord.begin(), m_emptyRecord.end(), record);
+        const std::vector<FormulaValue> &r = rows[order[p]];
+        for (int g = 0; g < levels; ++g) {
+            const Level &level = m_levels[size_t(g)];
+            record[level.keyColumn] = r[size_t(g)];
+            if (level.condition.keyIsValue())
+                record[query.keys[size_t(g)].slot] = r[size_t(g)];
+        }
+        m_order[p] = qint64(p);
+    }
+
+    const std::vector<SummaryUse> &summaries = m_program->summaries();
+    const auto aggregate = [&](const std::vector<FormulaValue> &r, int id) {
+        const int a = plan.aggregateOf[size_t(id)];
+        const size_t at = keys + 1 + 2 * size_t(a);
+        return SummaryAccumulator::fromAggregate(summaries[size_t(id)].function, summaries[size_t(id)].type.kind,
+                                                 qint64(r[at + 1].toNumber()), r[at]);
+    };
+    Instance root;
+    root.level = -1;
+    for (int id : m_rootSummaries)
+        root.summaries.push_back(accumulator(id));
+    m_instances.clear();
+    m_instances.push_back(std::move(root));
+    m_current.assign(size_t(levels), -1);
+    for (size_t p = 0; p < order.size(); ++p) {
+        const std::vector<FormulaValue> &r = rows[order[p]];
+        const qint64 count = qint64(r[keys].toNumber());
+        int breakLevel = levels;
+        if (p == 0)
+            breakLevel = 0;
+        else
+            for (int g = 0; g < levels; ++g)
+                if (m_levels[size_t(g)].condition.breaksBetween(rows[order[p - 1]][size_t(g)], r[size_t(g)])) {
+                    breakLevel = g;
+                    break;
+                }
+        for (int g = breakLevel; g < levels; ++g) {
+            Instance instance;
+            instance.level = g;
+            instance.parent = g == 0 ? 0 : m_current[size_t(g - 1)];
+            instance.first = qint64(p);
+            instance.key = r[size_t(g)];
+            for (int id : m_levels[size_t(g)].summaries)
+                instance.summaries.push_back(accumulator(id));
+            const int index = int(m_instances.size());
+            m_instances[size_t(instance.parent)].children.push_back(index);
+            m_instances.push_back(std::move(instance));
+            m_current[size_t(g)] = index;
+        }
+        Instance &report = m_instances[0];
+        for (size_t k = 0; k < m_rootSummaries.size(); ++k)
+            report.summaries[k].merge(aggregate(r, m_rootSummaries[k]));
+        report.last = qint64(p);
+        report.records += count;
+        for (int g = 0; g < levels; ++g) {
+            Instance &instance = m_instances[size_t(m_current[size_t(g)])];
+            const std::vector<int> &ids = m_levels[size_t(g)].summaries;
+            const bool fresh = g == levels - 1 && instance.first == qint64(p);
+            for (size_t k = 0; k < ids.size(); ++k) {
+                if (fresh) // a distinct count cannot be merged: taken as the database gave it
+                    instance.summaries[k] = aggregate(r, ids[k]);
+                else
+                    instance.summaries[k].merge(aggregate(r, ids[k]));
+            }
+            instance.last = qint64(p);
+            instance.records += count;
+        }
+    }
+    if (m_job.isCancelled())
+        return false;
+    if (!counted(true))
+        return false;
+    return printGroups(qint64(order.size()), true);
+}
+
 bool Run::readsReportSummariesEarly() const
 {
     std::vector<bool> visited;
@@ -734,7 +985,14 @@ bool Run::processChunk(qint64 count, bool last)
     for (qint64 i = 0; i < count; ++i)
         m_order[size_t(i)] = i;
     sort(m_ordered);
-    if (m_job.isCancelled() || !formGroups() || !selectGroups() || !orderGroups())
+    if (m_job.isCancelled() || !formGroups())
+        return false;
+    return printGroups(count, last);
+}
+
+bool Run::printGroups(qint64 count, bool last)
+{
+    if (!selectGroups() || !orderGroups())
         return false;
     QString error;
     if (!m_begun) {
@@ -801,7 +1059,7 @@ bool Run::formGroups()
         Instance root;
         root.level = -1;
         for (int id : m_rootSummaries)
-            root.summaries.emplace_back(m_program->summaries()[size_t(id)].function);
+            root.summaries.push_back(accumulator(id));
         m_instances.push_back(std::move(root));
     }
     m_instances.resize(1);
@@ -830,7 +1088,7 @@ bool Run::formGroups()
             instance.first = p;
             instance.key = keyOf(record, m_levels[size_t(g)]);
             for (int id : m_levels[size_t(g)].summaries)
-                instance.summaries.emplace_back(m_program->summaries()[size_t(id)].function);
+                instance.summaries.push_back(accumulator(id));
             const int index = int(m_instances.size());
             m_instances[size_t(instance.parent)].children.push_back(index);
             m_instances.push_back(std::move(instance));
@@ -940,7 +1198,7 @@ bool Run::orderGroups()
                     others.others = true;
                     others.key = FormulaValue::string(QStringLiteral("Others"));
                     for (int id : level.summaries)
-                        others.summaries.emplace_back(m_program->summaries()[size_t(id)].function);
+                        others.summaries.push_back(accumulator(id));
                     others.first = m_instances[size_t(ordered[keep].second)].first;
                     for (size_t k = keep; k < ordered.size(); ++k) {
                         const Instance &rest = m_instances[size_t(ordered[k].second)];
@@ -948,6 +1206,7 @@ bool Run::orderGroups()
                             others.summaries[s].merge(rest.summaries[s]);
                         others.children.insert(others.children.end(), rest.children.begin(), rest.children.end());
                         others.ranges.insert(others.ranges.end(), rest.ranges.begin(), rest.ranges.end());
+                        others.records += rest.records;
                         others.last = rest.last;
                     }
                     for (int c : others.children)
@@ -1065,7 +1324,12 @@ bool Run::printInstance(int index)
     setPosition(instance.first);
     if (!printSections(m_groupHeaders[size_t(level)], number))
         return false;
-    if (innermost) {
+    if (innermost && m_grouped) {
+        m_recordNumber += instance.records;
+        m_printed += instance.records;
+        if (!counted())
+            return false;
+    } else if (innermost) {
         for (const auto &[first, end] : instance.ranges)
             for (qint64 p = first; p < end; ++p)
                 if (!printDetail(p))
@@ -1083,6 +1347,11 @@ bool Run::printInstance(int index)
 bool Run::printChunk()
 {
     const qint64 count = qint64(m_order.size());
+    if (m_levels.empty() && m_grouped) {
+        m_recordNumber += m_instances[0].records;
+        m_printed += m_instances[0].records;
+        return counted();
+    }
     if (m_levels.empty()) {
         for (qint64 p = 0; p < count; ++p)
             if (!printDetail(p))
@@ -1101,12 +1370,17 @@ RunResult Run::run(const RecordSourceFactory &makeSource)
     // The engine starts a job before it hands it to its worker; a job given
     // here unstarted is started now. A job cancelled before its run began, or
     // run already, stays as it is.
-    if (m_job.status() != JobStatus::InProgress && !m_job.start())
-        return RunResult{m_job.status(), 0, {}};
+    if (m_job.status() != JobStatus::InProgress && !m_job.start()) {
+        RunResult notRun;
+        notRun.status = m_job.status();
+        return notRun;
+    }
     m_now = QDateTime::currentDateTime();
     const auto finished = [this]() {
-        if (m_job.isCancelled())
-            m_result = RunResult{JobStatus::Cancelled, 0, {}};
+        if (m_job.isCancelled()) {
+            m_result = RunResult();
+            m_result.status = JobStatus::Cancelled;
+        }
         // Whoever sees the job failed finds its error already there.
         if (m_result.status == JobStatus::Failed)
             m_job.setError(m_result.errorCode, m_result.errorText);
@@ -1137,11 +1411,30 @@ RunResult Run::run(const RecordSourceFactory &makeSource)
         request.order.clear();
     const bool needsOrder = !request.order.empty();
 
+    // A report that prints only summaries the database can compute reads one
+    // row per group from a GROUP BY query instead of the records.
+    SummaryPlan plan;
+    if (!m_job.sqlSummariesAllowed()) {
+        m_result.groupedInProcessBecause = QStringLiteral("grouping in the database is switched off for the job");
+    } else {
+        plan = planSummaryQuery(planInput());
+        if (plan.pushed)
+            request.grouping = &plan.query;
+        else
+            m_result.groupedInProcessBecause = plan.reason;
+    }
+
     RunSource source = makeSource(*m_program, request);
     if (!source.source) {
         fail(source.errorCode ? source.errorCode : RunDatabaseError, source.error);
         return finished();
     }
+    if (request.grouping && !source.grouped)
+        m_result.groupedInProcessBecause = source.groupingRefused.isEmpty()
+                                               ? QStringLiteral("the record source gives records only")
+                                               : source.groupingRefused;
+    m_grouped = source.grouped;
+    m_result.groupedInDatabase = m_grouped;
     bool sortKeys = !m_sortColumns.empty();
     for (const Level &level : m_levels)
         sortKeys = sortKeys || level.condition.sorts();
@@ -1151,11 +1444,12 @@ RunResult Run::run(const RecordSourceFactory &makeSource)
     // hook goes before the source does.
     RecordSource *reading = source.source.get();
     m_job.setCancelHook([reading]() { reading->cancel(); });
-    const bool read = this->read(*reading, source.selectionApplied);
+    const bool read = m_grouped ? readGrouped(*reading, plan) : this->read(*reading, source.selectionApplied);
     m_job.setCancelHook({});
     if (!read || m_job.isCancelled())
         return finished();
     m_result.status = JobStatus::Completed;
+    m_result.groupedInDatabase = m_grouped;
     return finished();
 }
 

@@ -21,6 +21,10 @@ struct RunResult
     JobStatus status = JobStatus::Completed; //!< Completed, Failed or Cancelled
     int errorCode = 0;
     QString errorText;
+    //! Whether the database grouped and summed (the run read one row per group).
+    bool groupedInDatabase = false;
+    //! When the run grouped in its own process: why not in the database.
+    QString groupedInProcessBecause;
 };
 
 //! Runs a job's report from start to end on the calling thread (the engine's

@@ -35,6 +35,7 @@ RunSource makeRecordSource(PrintJob &job, const FormulaProgram &program, const S
             return out;
         }
         out.source = std::move(saved);
+        out.groupingRefused = QStringLiteral("the report reads its saved data");
         return out;
     }
 
@@ -46,7 +47,13 @@ RunSource makeRecordSource(PrintJob &job, const FormulaProgram &program, const S
     }
     if (request.recordSelection >= 0)
         out.selectionApplied = sql->setSelection(program, request.recordSelection).complete;
-    if (!request.order.empty())
+    if (request.grouping) {
+        if (request.recordSelection >= 0 && !out.selectionApplied)
+            out.groupingRefused = QStringLiteral("the record selection does not translate to SQL completely");
+        else if (sql->setGrouping(*request.grouping, &out.groupingRefused))
+            out.grouped = true;
+    }
+    if (!out.grouped && !request.order.empty())
         out.ordered = sql->setOrder(QList<SourceOrder>(request.order.begin(), request.order.end()));
     out.source = std::move(sql);
     return out;

@@ -2,6 +2,7 @@
 
 #include "printengine/job/recordsource.h"
 #include "printengine/job/reportrunner.h"
+#include "printengine/job/summaryplan.h"
 
 #include <functional>
 #include <memory>
@@ -20,6 +21,10 @@ struct SourceRequest
     //! The order the run needs, when every key is a field the database can
     //! order by; empty when the run sorts in its own process anyway.
     std::vector<SourceOrder> order;
+    //! The grouped query the run would read instead of the records, when it
+    //! prints only summaries the database can compute; null otherwise. The
+    //! source takes it only when the record selection goes to SQL completely.
+    const SummaryQuery *grouping = nullptr;
 };
 
 //! A record source made for a run, with what it has taken over from the run.
@@ -32,6 +37,10 @@ struct RunSource
     //! The source gives its records in the order asked for (exactly: nulls
     //! first, texts by their UTF-16 code units), so the run need not sort.
     bool ordered = false;
+    //! The source gives the rows of the grouped query asked for, not records.
+    bool grouped = false;
+    //! Why a grouped query asked for was not taken.
+    QString groupingRefused;
     int errorCode = 0;
     QString error;
 };

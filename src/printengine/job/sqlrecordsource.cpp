@@ -3,6 +3,7 @@
 #include "printengine/job/connectionfactory.h"
 #include "printengine/job/joinplan.h"
 #include "printengine/job/reportrunner.h"
+#include "printengine/job/sqldialect.h"
 #include "printengine/job/sourcevalue.h"
 #include "printengine/job/tablecolumns.h"
 
@@ -358,10 +359,136 @@ bool SqlRecordSource::setOrder(const QList<SourceOrder> &orders)
     return true;
 }
 
+bool SqlRecordSource::setGrouping(const SummaryQuery &query, QString *why)
+{
+    const auto refuse = [why](const QString &text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    if (!m_opened || m_errorCode != 0 || m_started || m_readTables.isEmpty())
+        return refuse(QStringLiteral("the source cannot take a grouped query"));
+    const SqlDialect dialect = sqlDialect(m_driverName);
+    if (dialect == SqlDialect::Other)
+        return refuse(QStringLiteral("the database's driver %1 has no grouped query").arg(m_driverName));
+    const auto columnOf = [this](int slot) -> const Column * {
+        if (slot < 0 || size_t(slot) >= m_slotColumn.size() || m_slotColumn[size_t(slot)] < 0)
+            return nullptr;
+        return &m_columns[size_t(m_slotColumn[size_t(slot)])];
+    };
+    const auto name = [this](const Column &c) {
+        const ReportTable &t = m_report.tables[c.table];
+        return QStringLiteral("%1.%2").arg(t.name, t.fields[c.field].name);
+    };
+    const auto isInteger = [this](const Column &c) {
+        if (m_postgres)
+            return c.sqlType == pgInt2 || c.sqlType == pgInt4 || c.sqlType == pgInt8;
+        return c.typeId == QMetaType::Int || c.typeId == QMetaType::LongLong || c.typeId == QMetaType::UInt
+               || c.typeId == QMetaType::ULongLong;
+    };
+    const auto isNumber = [this](const Column &c) { return m_postgres ? isPgNumber(c.sqlType) : isNumericType(c.typeId); };
+    const auto textual = [this](ValueKind kind, const QString &e) {
+        return m_postgres && kind == ValueKind::String ? e + QStringLiteral(" COLLATE \"C\"") : e;
+    };
+
+    QStringList select, groupBy;
+    std::vector<ValueKind> kinds;
+    for (const GroupKeyColumn &k : query.keys) {
+        const Column *c = columnOf(k.slot);
+        if (!c)
+            return refuse(QStringLiteral("a group's field is not read from the database"));
+        QString e;
+        ValueKind kind = k.kind;
+        if (k.dateCondition >= 0) {
+            const bool dateColumn = m_postgres ? (c->sqlType == pgDate || c->sqlType == pgTimestamp) : c->typeId == QMetaType::QString;
+            if (!dateColumn)
+                return refuse(QStringLiteral("the group field %1 is not held as dates").arg(name(*c)));
+            e = dateGroupStart(dialect, k.dateCondition, c->expression);
+            kind = ValueKind::Date;
+        } else if (k.kind == ValueKind::Boolean) {
+            if (m_postgres && c->sqlType == pgBool)
+                e = c->expression;
+            else if (isNumber(*c))
+                e = QStringLiteral("(%1 <> 0)").arg(c->expression); // every value not 0 is yes
+            else
+                return refuse(QStringLiteral("the group field %1 is not held as yes/no values").arg(name(*c)));
+        } else {
+            if (!comparesExactly(*c, k.kind))
+                return refuse(QStringLiteral("the database does not compare the group field %1 as the run does").arg(name(*c)));
+            e = c->expression;
+        }
+        if (e.isEmpty())
+            return refuse(QStringLiteral("the database cannot group %1 by its condition").arg(name(*c)));
+        select << e;
+        groupBy << e;
+        kinds.push_back(kind);
+    }
+    select << QStringLiteral("count(*)");
+    kinds.push_back(ValueKind::Number);
+    for (const AggregateColumn &a : query.aggregates) {
+        const Column *c = columnOf(a.slot);
+        if (!c)
+            return refuse(QStringLiteral("a summary's field is not read from the database"));
+        const QString &x = c->expression;
+        QString e;
+        ValueKind kind = ValueKind::Number;
+        switch (a.function) {
+        case FunctionId::Sum:
+        case FunctionId::Average:
+            if (a.units) {
+                if (!isNumber(*c))
+                    return refuse(QStringLiteral("the database does not hold %1 as numbers").arg(name(*c)));
+                // Each value rounded to ten-thousandths, half away from zero, as the run does.
+                e = m_postgres ? QStringLiteral("CAST(sum(round(CAST(%1 AS numeric) * 10000)) AS bigint)").arg(x)
+                               : QStringLiteral("sum(CAST(round(%1 * 10000) AS INTEGER))").arg(x);
+            } else {
+                if (!isInteger(*c))
+                    return refuse(QStringLiteral("%1 is not an integer column: its sum could differ in the last digits").arg(name(*c)));
+                e = m_postgres ? QStringLiteral("CAST(sum(%1) AS double precision)").arg(x) : QStringLiteral("sum(%1)").arg(x);
+            }
+            break;
+        case FunctionId::Count:
+            if (!ordersExactly(*c, a.kind))
+                return refuse(QStringLiteral("the database does not hold %1 as the run reads it").arg(name(*c)));
+            e = QStringLiteral("count(%1)").arg(x);
+            break;
+        case FunctionId::DistinctCount:
+            if ((a.kind != ValueKind::String && a.kind != ValueKind::Number && a.kind != ValueKind::Currency)
+                || !comparesExactly(*c, a.kind))
+                return refuse(QStringLiteral("the database does not tell the values of %1 apart as the run does").arg(name(*c)));
+            e = QStringLiteral("count(DISTINCT %1)").arg(x);
+            break;
+        case FunctionId::Minimum:
+        case FunctionId::Maximum:
+            if (!ordersExactly(*c, a.kind))
+                return refuse(QStringLiteral("the database does not order %1 as the run does").arg(name(*c)));
+            e = (a.function == FunctionId::Minimum ? QStringLiteral("min(%1)") : QStringLiteral("max(%1)")).arg(textual(a.kind, x));
+            kind = a.kind;
+            break;
+        default: return refuse(QStringLiteral("the database does not compute this summary alike"));
+        }
+        select << e << QStringLiteral("count(%1)").arg(x);
+        kinds.push_back(kind);
+        kinds.push_back(ValueKind::Number);
+    }
+    m_groupSelect = select;
+    m_groupBy = groupBy;
+    m_groupKinds = std::move(kinds);
+    return true;
+}
+
 QString SqlRecordSource::sql() const
 {
     if (m_from.isEmpty())
         return {};
+    if (!m_groupSelect.isEmpty()) {
+        QString sql = QStringLiteral("SELECT ") + m_groupSelect.join(QStringLiteral(", ")) + QLatin1Char(' ') + m_from;
+        if (!m_where.isEmpty())
+            sql += QStringLiteral(" WHERE ") + m_where;
+        if (!m_groupBy.isEmpty())
+            sql += QStringLiteral(" GROUP BY ") + m_groupBy.join(QStringLiteral(", "));
+        return sql;
+    }
     QStringList columns;
     for (const int c : m_slotColumn)
         columns << (c >= 0 ? m_columns[size_t(c)].expression : QStringLiteral("NULL"));
@@ -441,6 +568,12 @@ bool SqlRecordSource::next(std::vector<FormulaValue> &values)
         return false;
     }
     ++m_rowsFetched;
+    if (!m_groupSelect.isEmpty()) {
+        values.resize(m_groupKinds.size());
+        for (size_t i = 0; i < m_groupKinds.size(); ++i)
+            values[i] = sourceValue(m_groupKinds[i], m_query->value(int(i)));
+        return true;
+    }
     if (values.size() != m_slots.size())
         values.resize(m_slots.size());
     for (size_t s = 0; s < m_slots.size(); ++s)

@@ -2,6 +2,7 @@
 
 #include "printengine/formula/formulasql.h"
 #include "printengine/job/recordsource.h"
+#include "printengine/job/summaryplan.h"
 
 #include <QList>
 #include <QMutex>
@@ -76,6 +77,18 @@ public:
     //! pushed exactly.
     bool setOrder(const QList<SourceOrder> &orders);
 
+    //! Makes the query group and sum in the database (after open() and
+    //! setSelection(), before the query runs): GROUP BY the keys of \a query,
+    //! one row per group with the values SummaryQuery describes, which next()
+    //! then gives (in no particular order). False, with the reason in \a why
+    //! and nothing changed, when a column is not held so that the database
+    //! groups, counts, sums or compares it exactly as a run does: texts and
+    //! numbers by value in columns of their kind, dates in date columns (texts
+    //! on SQLite), sums of numbers over integer columns only (so every order
+    //! of adding gives the same), currency sums in ten-thousandths.
+    bool setGrouping(const SummaryQuery &query, QString *why);
+    bool isGrouped() const { return !m_groupSelect.isEmpty(); }
+
     //! Runs the query; next() calls it when it has not run yet. False on failure.
     bool start();
 
@@ -130,6 +143,9 @@ private:
     QString m_where;
     QVariantList m_whereValues;
     QString m_orderBy;
+    QStringList m_groupSelect;          //!< a grouped query's select list
+    QStringList m_groupBy;
+    std::vector<ValueKind> m_groupKinds; //!< per value of a grouped row
     std::unique_ptr<QSqlQuery> m_query;
     bool m_opened = false;
     bool m_started = false;

@@ -15,6 +15,29 @@ bool usesMoments(FunctionId f)
 
 } // namespace
 
+SummaryAccumulator SummaryAccumulator::fromAggregate(FunctionId function, ValueKind kind, qint64 count, const FormulaValue &value)
+{
+    SummaryAccumulator a(function, kind);
+    if (count <= 0 || value.isNull())
+        return a;
+    a.m_count = count;
+    switch (function) {
+    case FunctionId::Sum:
+    case FunctionId::Average:
+        if (a.m_units)
+            a.m_unitSum = qint64(std::llround(value.toNumber()));
+        else
+            a.m_sum = value.toNumber();
+        break;
+    case FunctionId::Count: a.m_count = qint64(std::llround(value.toNumber())); break;
+    case FunctionId::DistinctCount: a.m_distinctCount = qint64(std::llround(value.toNumber())); break;
+    case FunctionId::Minimum: a.m_min = value; break;
+    case FunctionId::Maximum: a.m_max = value; break;
+    default: break;
+    }
+    return a;
+}
+
 void SummaryAccumulator::add(const FormulaValue &value)
 {
     if (value.isNull() || value.isArray() || value.isRange())
@@ -24,6 +47,10 @@ void SummaryAccumulator::add(const FormulaValue &value)
     case FunctionId::Sum:
     case FunctionId::Average: {
         const double x = value.toNumber();
+        if (m_units) {
+            m_unitSum += qint64(std::llround(x * 10000.0));
+            break;
+        }
         const double t = m_sum + x;
         m_compensation += std::fabs(m_sum) >= std::fabs(x) ? (m_sum - t) + x : (x - t) + m_sum;
         m_sum = t;
@@ -60,6 +87,10 @@ void SummaryAccumulator::merge(const SummaryAccumulator &other)
     switch (m_function) {
     case FunctionId::Sum:
     case FunctionId::Average: {
+        if (m_units) {
+            m_unitSum += other.m_unitSum;
+            break;
+        }
         const double x = other.m_sum + other.m_compensation;
         const double t = m_sum + x;
         m_compensation += std::fabs(m_sum) >= std::fabs(x) ? (m_sum - t) + x : (x - t) + m_sum;
@@ -96,9 +127,11 @@ FormulaValue SummaryAccumulator::value(ValueKind kind)
         return kind == ValueKind::Currency ? FormulaValue::currency(x) : FormulaValue::number(x);
     };
     switch (m_function) {
-    case FunctionId::Sum: return numeric(m_sum + m_compensation);
+    case FunctionId::Sum: return numeric(m_units ? double(m_unitSum) / 10000.0 : m_sum + m_compensation);
     case FunctionId::Count: return FormulaValue::number(double(m_count));
     case FunctionId::DistinctCount: {
+        if (m_distinctCount >= 0)
+            return FormulaValue::number(double(m_distinctCount));
         if (!m_distinctSorted) {
             const auto less = [](const FormulaValue &a, const FormulaValue &b) { return compareValues(a, b) < 0; };
             const auto equal = [](const FormulaValue &a, const FormulaValue &b) { return compareValues(a, b) == 0; };
@@ -109,7 +142,9 @@ FormulaValue SummaryAccumulator::value(ValueKind kind)
         return FormulaValue::number(double(m_distinct.size()));
     }
     case FunctionId::Average:
-        return m_count ? numeric((m_sum + m_compensation) / double(m_count)) : FormulaValue::null(kind);
+        if (!m_count)
+            return FormulaValue::null(kind);
+        return numeric((m_units ? double(m_unitSum) / 10000.0 : m_sum + m_compensation) / double(m_count));
     case FunctionId::Minimum: return m_count ? m_min : FormulaValue::null(kind);
     case FunctionId::Maximum: return m_count ? m_max : FormulaValue::null(kind);
     case FunctionId::Variance:
