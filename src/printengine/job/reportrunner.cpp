@@ -1098,7 +1098,9 @@ bool Run::printChunk()
 
 RunResult Run::run(const RecordSourceFactory &makeSource)
 {
-    if (!m_job.start())
+    // The engine starts a job before it hands it to its worker (so a cancel
+    // in between is seen); a job run directly starts here.
+    if (m_job.status() != JobStatus::InProgress && !m_job.start())
         return RunResult{m_job.status(), 0, {}};
     m_now = QDateTime::currentDateTime();
     const auto finished = [this]() {
