@@ -497,6 +497,29 @@ TEST(ReportRunner, ACancelEndsTheRunCancelled)
     EXPECT_LT(out.info.recordsRead, 5000);
 }
 
+TEST(ReportRunner, AJobTheEngineStartedRunsToItsEndAndACancelledOneNot)
+{
+    // The engine starts a job before its worker runs it; one cancelled first is not run.
+    ReportDefinition r = ordersReport();
+    r.sections = {section(Area::Details, {fieldObject("OrderId", "0")})};
+    for (const bool cancelled : {false, true}) {
+        PrintJob job(r);
+        ASSERT_TRUE(job.start());
+        if (cancelled)
+            job.cancel();
+        RecordingSink sink;
+        const RunResult result = runReport(job, sink, [&](const FormulaProgram &program, const SourceRequest &) {
+            RunSource s;
+            s.source = std::make_unique<MemorySource>(job.report().tables.first(), orders(), program);
+            return s;
+        });
+        EXPECT_EQ(result.status, cancelled ? JobStatus::Cancelled : JobStatus::Completed) << cancelled;
+        EXPECT_EQ(job.status(), result.status) << cancelled;
+        EXPECT_EQ(sink.finished, !cancelled);
+        EXPECT_EQ(sink.lines.size(), cancelled ? 0 : orders().size()) << cancelled;
+    }
+}
+
 TEST(ReportRunner, FailuresEndTheJobNamingWhatFailed)
 {
     const struct
