@@ -144,7 +144,7 @@ struct Instance
 class Run final : public EvaluationContext, public SectionEvaluator
 {
 public:
-    Run(PrintJob &job, SectionSink &sink) : m_job(job), m_sink(sink), m_report(job.report()) {}
+    Run(PrintJob &job, SectionSink &sink) : m_job(job), m_sink(sink), m_report(job.runReport()) {}
 
     RunResult run(const RecordSourceFactory &makeSource);
 
@@ -1098,12 +1098,16 @@ bool Run::printChunk()
 
 RunResult Run::run(const RecordSourceFactory &makeSource)
 {
-    if (!m_job.start())
+    // The engine marks a job in progress when it hands it to its worker.
+    if (!m_job.start() && m_job.status() != JobStatus::InProgress)
         return RunResult{m_job.status(), 0, {}};
     m_now = QDateTime::currentDateTime();
     const auto finished = [this]() {
         if (m_job.isCancelled())
             m_result = RunResult{JobStatus::Cancelled, 0, {}};
+        // Whoever sees the job failed finds its reason there already.
+        if (m_result.status == JobStatus::Failed)
+            m_job.setError(m_result.errorCode, m_result.errorText);
         m_job.finish(m_result.status);
         return m_result;
     };
