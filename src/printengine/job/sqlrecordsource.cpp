@@ -47,7 +47,10 @@ QString databaseKey(const ReportTable &table)
 
 QString databaseMessage(const QSqlError &error)
 {
-    const QString text = error.text().trimmed();
+    // The database's own words; the driver's ("Unable to execute statement") only without them.
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.text().trimmed();
     return text.isEmpty() ? QStringLiteral("the database gave no reason") : text;
 }
 

@@ -270,6 +270,8 @@ TEST_F(RunTest, BadInputFailsTheJobWithWhatAndWhere)
         for (const QString &part : c.says)
             EXPECT_TRUE(engine.errorText(bad).contains(part)) << c.name << ": " << part.toStdString() << " is not in "
                                                               << engine.errorText(bad).toStdString();
+        EXPECT_FALSE(engine.errorText(bad).contains(QStringLiteral("Unable to"))) << c.name << ": the database's words, not the driver's: "
+                                                                              << engine.errorText(bad).toStdString();
         EXPECT_TRUE(engine.closeJob(bad));
         EXPECT_TRUE(outputFiles().isEmpty()) << c.name << ": " << outputFiles().join(u' ').toStdString();
         if (c.locked)
