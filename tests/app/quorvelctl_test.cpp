@@ -583,9 +583,22 @@ protected:
             "  - code: 4000\n"
             "    objects:\n"
             "      - {type: field, field: Items.ItemName, x: 0, y: 0, width: 200, height: 14}\n")));
+
+        // A run of endless.rpt never ends on its own: it streams a count that
+        // does not stop, until it is cancelled.
+        ASSERT_TRUE(qv::test::writeText(endlessReport(), QStringLiteral(
+            "format: 1\n"
+            "tables:\n"
+            "  - {name: Counter, file: shop.sqlite, query: 'WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c)"
+            " SELECT x FROM c', fields: [{name: X, type: number}]}\n"
+            "sections:\n"
+            "  - code: 4000\n"
+            "    objects:\n"
+            "      - {type: field, field: Counter.X, x: 0, y: 0, width: 200, height: 14}\n")));
     }
 
     QString report() const { return dir.filePath(QStringLiteral("report.rpt")); }
+    QString endlessReport() const { return dir.filePath(QStringLiteral("endless.rpt")); }
     QString outFolder() const { return dir.filePath(QStringLiteral("out")); }
     QString outFile(const QString &name) const { return outFolder() + QLatin1Char('/') + name; }
     QStringList outputFiles() const { return QDir(outFolder()).entryList(QDir::Files | QDir::Hidden); }
@@ -675,23 +688,72 @@ TEST_F(QuorvelctlReportRun, FailsWithTheReasonAndNoOutput)
     }
 }
 
+namespace {
+
+//! quorvelctl running endless.rpt with its standard error on a pseudo-terminal,
+//! so it shows its progress line there.
+class TerminalRun
+{
+public:
+    explicit TerminalRun(const QStringList &args)
+    {
+        m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
+            return;
+        process.setStandardErrorFile(QString::fromLocal8Bit(::ptsname(m_master)));
+        process.start(qv::test::program(QStringLiteral("quorvelctl")), args);
+    }
+    ~TerminalRun()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(60000);
+        }
+        if (m_master >= 0)
+            ::close(m_master);
+    }
+
+    //! Reads what the terminal shows until \a pattern matches it.
+    bool shows(const QString &pattern)
+    {
+        const QRegularExpression expected(pattern);
+        return qv::test::waitUntil(
+            [&] {
+                pollfd ready{m_master, POLLIN, 0};
+                if (::poll(&ready, 1, 50) == 1) {
+                    char buffer[512];
+                    const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+                    if (n > 0)
+                        shown.append(buffer, n);
+                }
+                return expected.match(QString::fromUtf8(shown)).hasMatch();
+            },
+            std::chrono::seconds(60));
+    }
+    //! The run is under way: the progress line counts records read.
+    bool reading() { return shows(QStringLiteral("\rRecords read: [1-9][0-9]*, selected: ")); }
+
+    QProcess process;
+    QByteArray shown;
+
+private:
+    int m_master = -1;
+};
+
+} // namespace
+
 TEST_F(QuorvelctlReportRun, AnInterruptedRunLeavesNoOutput)
 {
     for (const int signal : {SIGINT, SIGTERM}) {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QV_STANDIN_BUSY_RUN"), QStringLiteral("1")); // runs until cancelled
-        process.setProcessEnvironment(environment);
-        process.start(qv::test::program(QStringLiteral("quorvelctl")),
-                      {QStringLiteral("report"), QStringLiteral("run"), report(), QStringLiteral("--out"),
-                       outFile(QStringLiteral("items.csv"))});
-        // The output's temporary file appears once the run writes, after the signals are taken.
-        ASSERT_TRUE(qv::test::waitUntil([&] { return !outputFiles().isEmpty(); }, std::chrono::seconds(60)));
-        ASSERT_EQ(::kill(pid_t(process.processId()), signal), 0);
-        ASSERT_TRUE(process.waitForFinished(60000));
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(process.exitCode(), 128 + signal);
-        EXPECT_TRUE(process.readAllStandardError().contains("cancelled"));
+        TerminalRun run({QStringLiteral("report"), QStringLiteral("run"), endlessReport(), QStringLiteral("--out"),
+                         outFile(QStringLiteral("items.csv"))});
+        // The progress line shows records read once the run writes, after the signals are taken.
+        ASSERT_TRUE(run.reading()) << run.shown.toStdString();
+        ASSERT_EQ(::kill(pid_t(run.process.processId()), signal), 0);
+        ASSERT_TRUE(run.process.waitForFinished(60000));
+        EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run.process.exitCode(), 128 + signal);
+        EXPECT_TRUE(run.shows(QStringLiteral("cancelled"))) << run.shown.toStdString();
         EXPECT_EQ(outputFiles(), QStringList());
     }
 }
@@ -699,34 +761,12 @@ TEST_F(QuorvelctlReportRun, AnInterruptedRunLeavesNoOutput)
 TEST_F(QuorvelctlReportRun, ShowsProgressOnATerminal)
 {
     // Standard error on a pseudo-terminal: the counters are shown in place.
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(::grantpt(master), 0);
-    ASSERT_EQ(::unlockpt(master), 0);
-    const QString terminal = QString::fromLocal8Bit(::ptsname(master));
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QV_STANDIN_BUSY_RUN"), QStringLiteral("1")); // runs until cancelled
-    process.setProcessEnvironment(environment);
-    process.setStandardErrorFile(terminal);
-    process.start(qv::test::program(QStringLiteral("quorvelctl")),
-                  {QStringLiteral("report"), QStringLiteral("run"), report(), QStringLiteral("--out"),
-                   outFile(QStringLiteral("items.csv"))});
-    QByteArray shown;
-    const auto progressShown = [&] {
-        pollfd ready{master, POLLIN, 0};
-        if (::poll(&ready, 1, 50) == 1) {
-            char buffer[512];
-            const ssize_t n = ::read(master, buffer, sizeof buffer);
-            if (n > 0)
-                shown.append(buffer, n);
-        }
-        return shown.contains("\rRecords read: ") && shown.contains(", selected: ");
-    };
-    EXPECT_TRUE(qv::test::waitUntil(progressShown, std::chrono::seconds(60))) << shown.toStdString();
-    ASSERT_EQ(::kill(pid_t(process.processId()), SIGINT), 0);
-    ASSERT_TRUE(process.waitForFinished(60000));
-    EXPECT_EQ(process.exitCode(), 130);
-    ::close(master);
+    TerminalRun run({QStringLiteral("report"), QStringLiteral("run"), endlessReport(), QStringLiteral("--out"),
+                     outFile(QStringLiteral("items.csv"))});
+    EXPECT_TRUE(run.shows(QStringLiteral("\rRecords read: .*, selected: "))) << run.shown.toStdString();
+    EXPECT_TRUE(run.reading()) << "the counters move: " << run.shown.toStdString();
+    ASSERT_EQ(::kill(pid_t(run.process.processId()), SIGINT), 0);
+    ASSERT_TRUE(run.process.waitForFinished(60000));
+    EXPECT_EQ(run.process.exitCode(), 130);
     EXPECT_EQ(outputFiles(), QStringList());
 }

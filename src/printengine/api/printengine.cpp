@@ -418,6 +418,17 @@ void PrintEngine::joinRun(int job)
     m_outputs.erase(it);
 }
 
+bool PrintEngine::changeable(int job)
+{
+    const PrintJob *j = find(job);
+    if (!j || j->status() != JobStatus::InProgress)
+        return true; // an unknown job is the call's own failure to report
+    fail(job, JobInProgress,
+         QStringLiteral("Print job %1 is running: its report and output cannot change until it ends or is cancelled")
+             .arg(job));
+    return false;
+}
+
 bool PrintEngine::checkExportOptions(int job, const ExportOptions &options)
 {
     if (options.format != ExportOptions::Format::Csv && options.format != ExportOptions::Format::Text) {
@@ -443,6 +454,8 @@ bool PrintEngine::checkExportOptions(int job, const ExportOptions &options)
 
 bool PrintEngine::setExportOptions(int job, const ExportOptions &options)
 {
+    if (!changeable(job))
+        return false;
     if (!find(job)) {
         missing(job);
         return false;
@@ -501,16 +514,13 @@ bool PrintEngine::startJob(int job)
         fail(job, JobStarted, QStringLiteral("Print job %1 was cancelled before it started").arg(job));
         return false;
     }
-    // The sink goes before the job's end is published, so whoever sees the
-    // job failed finds no partial output (a cancel is published at once; its
-    // output is gone when closeJob() has waited for the run).
+    // The job is in progress from here: the run takes it over as it is and
+    // publishes its end with its error. The writers keep their output in an
+    // unnamed temporary file until the run completes, so a failed or
+    // cancelled run shows no partial output; the sink goes with the thread.
     std::unique_ptr<QThread> worker(QThread::create([j, sink]() mutable {
-        const RunResult result = runReport(*j, *sink);
+        runReport(*j, *sink);
         sink.reset();
-        if (result.status == JobStatus::Failed)
-            j->setError(result.errorCode, result.errorText);
-        if (result.status != JobStatus::Cancelled)
-            j->finish(result.status);
     }));
     worker->setObjectName(QStringLiteral("print job %1").arg(job));
     worker->setStackSize(runStackSize);
@@ -548,6 +558,8 @@ std::optional<QString> PrintEngine::formula(int job, const QString &name)
 
 bool PrintEngine::setFormula(int job, const QString &name, const QString &text)
 {
+    if (!changeable(job))
+        return false;
     QV_JOB_OR(false)
     const int i = j->report().formulaIndex(formulaName(name));
     if (i < 0) {
@@ -566,6 +578,8 @@ std::optional<QString> PrintEngine::selectionFormula(int job)
 
 bool PrintEngine::setSelectionFormula(int job, const QString &text)
 {
+    if (!changeable(job))
+        return false;
     QV_JOB_OR(false)
     j->report().recordSelection = toCrLf(text, TrailingLineEnds::Drop);
     return true;
@@ -579,6 +593,8 @@ std::optional<QString> PrintEngine::groupSelectionFormula(int job)
 
 bool PrintEngine::setGroupSelectionFormula(int job, const QString &text)
 {
+    if (!changeable(job))
+        return false;
     QV_JOB_OR(false)
     j->report().groupSelection = toCrLf(text, TrailingLineEnds::Drop);
     return true;
@@ -710,6 +726,8 @@ std::optional<bool> PrintEngine::hasSavedData(int job)
 
 bool PrintEngine::discardSavedData(int job)
 {
+    if (!changeable(job))
+        return false;
     QV_JOB_OR(false)
     j->report().savedData.clear();
     return true;
@@ -787,6 +805,8 @@ std::optional<SectionFormat> PrintEngine::sectionFormat(int job, int code)
 
 bool PrintEngine::setSectionFormat(int job, int code, const SectionFormat &format)
 {
+    if (!changeable(job))
+        return false;
     QV_JOB_OR(false)
     const int i = j->report().sectionIndex(code);
     if (i < 0) {
@@ -819,6 +839,8 @@ std::optional<SectionFormat> PrintEngine::areaFormat(int job, int code)
 
 bool PrintEngine::setAreaFormat(int job, int code, const SectionFormat &format)
 {
+    if (!changeable(job))
+        return false;
     QV_JOB_OR(false)
     const int i = firstSectionOfArea(j->report(), code);
     if (i < 0) {
@@ -858,6 +880,8 @@ std::optional<GroupOptions> PrintEngine::groupOptions(int job, int groupNo)
 
 bool PrintEngine::setGroupOptions(int job, int groupNo, const GroupOptions &o)
 {
+    if (!changeable(job))
+        return false;
     QV_JOB_OR(false)
     if (groupNo < 0 || groupNo >= j->report().groups.size()) {
         fail(job, IndexOutOfRange, QStringLiteral("No group %1; the report has %2").arg(groupNo).arg(j->report().groups.size()));
@@ -905,6 +929,8 @@ bool PrintEngine::setGroupOptions(int job, int groupNo, const GroupOptions &o)
 
 bool PrintEngine::setGroupCondition(int job, int code, const QString &field, int condition, SortDirection direction)
 {
+    if (!changeable(job))
+        return false;
     QV_JOB_OR(false)
     const int area = areaOfCode(code);
     const int groupNo = groupNoOfCode(code);
@@ -940,6 +966,8 @@ std::optional<SortField> PrintEngine::sortAt(int job, int index, bool group)
 
 bool PrintEngine::setSortAt(int job, int index, const QString &field, SortDirection direction, bool group)
 {
+    if (!changeable(job))
+        return false;
     QV_JOB_OR(false)
     QList<SortField> &list = group ? j->report().groupSortFields : j->report().sortFields;
     if (index < 0 || index > list.size()) {
@@ -964,6 +992,8 @@ bool PrintEngine::setSortAt(int job, int index, const QString &field, SortDirect
 
 bool PrintEngine::deleteSortAt(int job, int index, bool group)
 {
+    if (!changeable(job))
+        return false;
     QV_JOB_OR(false)
     QList<SortField> &list = group ? j->report().groupSortFields : j->report().sortFields;
     if (index < 0 || index >= list.size()) {
@@ -1012,6 +1042,8 @@ std::optional<TableLocation> PrintEngine::tableLocation(int job, int table)
 
 bool PrintEngine::setTableLocation(int job, int table, const TableLocation &location)
 {
+    if (!changeable(job))
+        return false;
     ReportTable *t = tableAt(job, table);
     if (!t)
         return false;
@@ -1045,6 +1077,8 @@ bool PrintEngine::setTableLocation(int job, int table, const TableLocation &loca
 template<typename Record>
 bool PrintEngine::setTableRecord(int job, int table, Record ReportTable::*member, const Record &value, bool propagate)
 {
+    if (!changeable(job))
+        return false;
     ReportTable *t = tableAt(job, table);
     if (!t)
         return false;
@@ -1165,6 +1199,8 @@ std::optional<ParameterValueInfo> PrintEngine::parameterValueInfo(int job, const
 
 bool PrintEngine::setParameterValueInfo(int job, const QString &name, const QString &reportName, const ParameterValueInfo &info)
 {
+    if (!changeable(job))
+        return false;
     ReportParameter *p = parameterNamed(job, name, reportName);
     if (!p)
         return false;
@@ -1194,6 +1230,8 @@ std::optional<PickListOptions> PrintEngine::parameterPickList(int job, const QSt
 
 bool PrintEngine::setParameterPickList(int job, const QString &name, const QString &reportName, const PickListOptions &options)
 {
+    if (!changeable(job))
+        return false;
     ReportParameter *p = parameterNamed(job, name, reportName);
     if (!p)
         return false;
@@ -1265,6 +1303,8 @@ std::optional<QVariant> PrintEngine::checkedValue(int job, const ReportParameter
 bool PrintEngine::addParameterDefaultValue(int job, const QString &name, const QString &reportName, const TypedValue &value,
                                            const QString &description)
 {
+    if (!changeable(job))
+        return false;
     ReportParameter *p = parameterNamed(job, name, reportName);
     if (!p)
         return false;
@@ -1277,6 +1317,8 @@ bool PrintEngine::addParameterDefaultValue(int job, const QString &name, const Q
 
 bool PrintEngine::deleteParameterDefaultValue(int job, const QString &name, const QString &reportName, int index)
 {
+    if (!changeable(job))
+        return false;
     ReportParameter *p = parameterNamed(job, name, reportName);
     if (!p)
         return false;
@@ -1290,6 +1332,8 @@ bool PrintEngine::deleteParameterDefaultValue(int job, const QString &name, cons
 
 bool PrintEngine::clearParameterCurrentValues(int job, const QString &name, const QString &reportName)
 {
+    if (!changeable(job))
+        return false;
     ReportParameter *p = parameterNamed(job, name, reportName);
     if (!p)
         return false;
@@ -1309,6 +1353,8 @@ bool PrintEngine::roomForCurrent(int job, const ReportParameter &p)
 
 bool PrintEngine::addParameterCurrentValue(int job, const QString &name, const QString &reportName, const TypedValue &value)
 {
+    if (!changeable(job))
+        return false;
     ReportParameter *p = parameterNamed(job, name, reportName);
     if (!p)
         return false;
@@ -1330,6 +1376,8 @@ bool PrintEngine::addParameterCurrentValue(int job, const QString &name, const Q
 bool PrintEngine::addParameterCurrentRange(int job, const QString &name, const QString &reportName, const TypedValue &start,
                                            const TypedValue &end, int rangeInfo)
 {
+    if (!changeable(job))
+        return false;
     ReportParameter *p = parameterNamed(job, name, reportName);
     if (!p)
         return false;
@@ -1425,6 +1473,8 @@ std::optional<GraphTypeInfo> PrintEngine::graphType(int job, int code, int posit
 
 bool PrintEngine::setGraphType(int job, int code, int position, const GraphTypeInfo &info)
 {
+    if (!changeable(job))
+        return false;
     ReportGraph *g = graphAt(job, code, position);
     if (!g)
         return false;
@@ -1451,6 +1501,8 @@ std::optional<GraphOptions> PrintEngine::graphOptions(int job, int code, int pos
 
 bool PrintEngine::setGraphOptions(int job, int code, int position, const GraphOptions &options)
 {
+    if (!changeable(job))
+        return false;
     ReportGraph *g = graphAt(job, code, position);
     if (!g)
         return false;
@@ -1473,6 +1525,8 @@ std::optional<GraphAxisInfo> PrintEngine::graphAxes(int job, int code, int posit
 
 bool PrintEngine::setGraphAxes(int job, int code, int position, const GraphAxisInfo &axes)
 {
+    if (!changeable(job))
+        return false;
     ReportGraph *g = graphAt(job, code, position);
     if (!g)
         return false;
@@ -1507,6 +1561,8 @@ std::optional<QString> PrintEngine::graphText(int job, int code, int position, i
 
 bool PrintEngine::setGraphText(int job, int code, int position, int textType, const QString &text)
 {
+    if (!changeable(job))
+        return false;
     ReportGraph *g = graphAt(job, code, position);
     if (!g || !graphKind(job, textType, "text"))
         return false;
@@ -1526,6 +1582,8 @@ std::optional<GraphFont> PrintEngine::graphFont(int job, int code, int position,
 
 bool PrintEngine::setGraphFont(int job, int code, int position, int fontType, const GraphFont &font)
 {
+    if (!changeable(job))
+        return false;
     ReportGraph *g = graphAt(job, code, position);
     if (!g || !graphKind(job, fontType, "font"))
         return false;

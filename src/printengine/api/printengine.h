@@ -35,6 +35,7 @@ enum ErrorCode : int {
     NoSuchGraph = 506,       //!< no graph at that position of the section (also the end of counting by probing)
     FormulaNotFound = 510,   //!< the named formula does not exist
     ParameterNotFound = 511, //!< no parameter of that name and report name
+    JobInProgress = 512,     //!< a call that changes a job (its report, its output) while it runs
     JobStarted = 507,        //!< startJob() of a job that runs or ran already (or was cancelled first)
     NoOutput = 508,          //!< startJob() of a job with no output destination (see exportTo())
     CannotStartJob = 509,    //!< the job's run could not be set up (its output, its worker thread)
@@ -252,7 +253,9 @@ struct CompiledFormulas
 //! The engine is used from the thread that opens it, except jobStatus(),
 //! cancelJob() and jobs(), which any thread may call at any time: a job's
 //! status, counters and cancel are safe across threads, and so is looking a
-//! job up by number while that thread opens and closes jobs.
+//! job up by number while that thread opens and closes jobs. A running job
+//! reads its own copy of the report; the calls that would change its report
+//! or its output fail with JobInProgress until it ends or is cancelled.
 class PrintEngine
 {
 public:
@@ -506,6 +509,9 @@ private:
     bool within(int job, const Limit &limit, qint64 value, const QString &where, bool forRun = false);
     bool checkSelection(int job, bool group);
     bool checkExportOptions(int job, const ExportOptions &options);
+    //! False with JobInProgress on the job while it runs; the calls that
+    //! change a job's report or output ask it first.
+    bool changeable(int job);
     //! Waits for the run of \a job to end and forgets its thread (the opening thread's).
     void joinRun(int job);
 

@@ -35,6 +35,9 @@ void PrintJob::setCancelHook(std::function<void()> hook)
 
 bool PrintJob::start()
 {
+    if (status() != JobStatus::NotStarted)
+        return false;
+    m_runReport = m_report; // before the status publishes it to the run
     JobStatus expected = JobStatus::NotStarted;
     return m_status.compare_exchange_strong(expected, JobStatus::InProgress, std::memory_order_acq_rel);
 }

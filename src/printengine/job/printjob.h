@@ -25,7 +25,8 @@ struct JobInfo
 //! One print job: its own copy of a report's model, its status and progress
 //! counters, and the error its last failed call left.
 //!
-//! The thread that opened the job changes the report and the error. Status,
+//! The thread that opened the job changes the report and the error; a run
+//! reads its own copy of the report, taken when it starts. Status,
 //! counters and a cancel request may be read and made from any thread: a
 //! run on a worker thread counts and finishes while the windows ask how far
 //! it got or ask it to stop. Whoever runs a job on another thread must be
@@ -40,6 +41,11 @@ public:
 
     ReportDefinition &report() { return m_report; }
     const ReportDefinition &report() const { return m_report; }
+    //! The report as its run reads it: a copy of report() taken by start(),
+    //! so the run on its worker thread and the opening thread each have an
+    //! object of their own (the model's lists are implicitly shared, so the
+    //! copy is cheap).
+    const ReportDefinition &runReport() const { return m_runReport; }
 
     JobStatus status() const { return m_status.load(std::memory_order_acquire); }
     //! The counters; each is read on its own, so a running job's counters may
@@ -60,8 +66,9 @@ public:
     void setSqlSummariesAllowed(bool allowed) { m_sqlSummaries = allowed; }
 
     // --- The run's side.
-    //! NotStarted becomes InProgress; false when the job was cancelled first
-    //! (or has run already).
+    //! NotStarted becomes InProgress, with runReport() taken from report();
+    //! false when the job was cancelled first (or has run already). Called by
+    //! the thread that changes the report.
     bool start();
     //! InProgress becomes \a status (Completed, Failed or Halted; any other
     //! status is ignored); a job cancelled meanwhile stays Cancelled.
@@ -85,6 +92,7 @@ public:
 
 private:
     ReportDefinition m_report;
+    ReportDefinition m_runReport;
     bool m_sqlSummaries = true;
     std::atomic<JobStatus> m_status{JobStatus::NotStarted};
     std::atomic<int> m_recordsRead{0};

@@ -147,7 +147,7 @@ struct Instance
 class Run final : public EvaluationContext, public SectionEvaluator
 {
 public:
-    Run(PrintJob &job, SectionSink &sink) : m_job(job), m_sink(sink), m_report(job.report()) {}
+    Run(PrintJob &job, SectionSink &sink) : m_job(job), m_sink(sink), m_report(job.runReport()) {}
 
     RunResult run(const RecordSourceFactory &makeSource);
 

@@ -9,7 +9,7 @@ namespace qv::pe {
 RunSource makeRecordSource(PrintJob &job, const FormulaProgram &program, const SourceRequest &request)
 {
     RunSource out;
-    const ReportDefinition &report = job.report();
+    const ReportDefinition &report = job.runReport();
     std::vector<SourceField> fields;
     std::vector<ValueKind> kinds;
     fields.reserve(program.fields().size());
@@ -40,7 +40,13 @@ RunSource makeRecordSource(PrintJob &job, const FormulaProgram &program, const S
     }
 
     auto sql = std::make_unique<SqlRecordSource>(report, std::move(fields), std::move(kinds));
+    // Opening reads the schema, which may wait on the database (a lock, a
+    // slow query): a cancel stops that too. The run keeps the hook while it
+    // reads, and takes it away before the source goes.
+    SqlRecordSource *opening = sql.get();
+    job.setCancelHook([opening]() { opening->cancel(); });
     if (!sql->open()) {
+        job.setCancelHook({});
         out.errorCode = sql->errorCode() ? sql->errorCode() : RunDatabaseError;
         out.error = sql->error();
         return out;

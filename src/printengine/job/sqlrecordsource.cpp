@@ -48,7 +48,10 @@ QString databaseKey(const ReportTable &table)
 
 QString databaseMessage(const QSqlError &error)
 {
-    const QString text = error.text().trimmed();
+    // The database's own words; the driver's ("Unable to execute statement") only without them.
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.text().trimmed();
     return text.isEmpty() ? QStringLiteral("the database gave no reason") : text;
 }
 
@@ -198,6 +201,22 @@ bool SqlRecordSource::open()
     m_driverName = db.driverName();
     m_sqlite = m_driverName == QLatin1String("QSQLITE");
     m_postgres = m_driverName == QLatin1String("QPSQL");
+    {
+        QMutexLocker lock(&m_cancelMutex);
+        const QVariant handle = db.driver()->handle();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            m_sqliteHandle = *static_cast<sqlite3 *const *>(handle.constData());
+        else if (handle.isValid()
+                 && (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0))
+            m_pgCancel = PQgetCancel(*static_cast<PGconn *const *>(handle.constData()));
+        // The schema reads below may wait on a lock or a slow query too: a
+        // cancel reaches them as it reaches the read of the records.
+        if (isCancelled()) {
+            fail(0, QStringLiteral("cancelled"));
+            return false;
+        }
+        m_running = true;
+    }
     if (m_sqlite) {
         // SQLite opens a file lazily: a file that is no database, or a locked
         // one, shows at the first read of its schema.
@@ -207,15 +226,6 @@ bool SqlRecordSource::open()
                                        .arg(quoted(first.name), databaseMessage(probe.lastError()), first.location.text()));
             return false;
         }
-    }
-    {
-        QMutexLocker lock(&m_cancelMutex);
-        const QVariant handle = db.driver()->handle();
-        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-            m_sqliteHandle = *static_cast<sqlite3 *const *>(handle.constData());
-        else if (handle.isValid()
-                 && (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0))
-            m_pgCancel = PQgetCancel(*static_cast<PGconn *const *>(handle.constData()));
     }
 
     // The fields each table must have: those the slots read and those its links join on.

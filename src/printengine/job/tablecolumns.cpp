@@ -16,7 +16,10 @@ QString quoted(const QString &text) { return QLatin1Char('"') + text + QLatin1Ch
 
 QString databaseMessage(const QSqlError &error, const QString &fallback)
 {
-    const QString text = error.text().trimmed();
+    // The database's own words; the driver's ("Unable to execute statement") only without them.
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.text().trimmed();
     return text.isEmpty() ? fallback : text;
 }
 

@@ -76,6 +76,23 @@ TEST(PrintJob, CountersAndErrors)
     EXPECT_EQ(job.errorText(), QStringLiteral("too long"));
 }
 
+TEST(PrintJob, ARunReadsTheReportAsItWasWhenItStarted)
+{
+    ReportDefinition report;
+    report.title = QStringLiteral("Before");
+    PrintJob job(report);
+    job.report().title = QStringLiteral("Changed before the start");
+    ASSERT_TRUE(job.start());
+    EXPECT_EQ(job.runReport().title, QStringLiteral("Changed before the start"));
+    job.report().title = QStringLiteral("Changed while it runs");
+    EXPECT_EQ(job.runReport().title, QStringLiteral("Changed before the start")) << "the run has a copy of its own";
+
+    PrintJob cancelled(report);
+    cancelled.cancel();
+    EXPECT_FALSE(cancelled.start());
+    EXPECT_TRUE(cancelled.runReport().title.isEmpty()) << "no run, no copy";
+}
+
 TEST(PrintJob, ARunOnOneThreadSeesACancelFromAnother)
 {
     PrintJob job(ReportDefinition{});
