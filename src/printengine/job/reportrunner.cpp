@@ -116,6 +116,11 @@ struct Level
 {
     int formula = -1;
     int keyColumn = -1;  //!< in the kept record: the group's key
+    //! A field slot whose order is the group's order, or -1: the key column,
+    //! or the date field of a date condition (a period's first day never
+    //! falls as the date grows), so the database can give the records in
+    //! the group's order.
+    int orderSlot = -1;
     GroupCondition condition{ValueKind::String, 0};
     SortDirection direction = SortDirection::Ascending;
     std::vector<int> summaries; //!< summary ids kept per instance of this level
@@ -577,7 +582,9 @@ bool Run::planSummaries()
     int next = m_slotCount + int(m_readColumns.size());
     for (Level &level : m_levels) {
         const FormulaNode *n = essential(m_program->tree(level.formula));
-        level.keyColumn = n && n->kind == NodeKind::Field && level.condition.keyIsValue() ? n->slot : next++;
+        const bool onField = n && n->kind == NodeKind::Field;
+        level.keyColumn = onField && level.condition.keyIsValue() ? n->slot : next++;
+        level.orderSlot = onField && level.condition.sorts() ? n->slot : -1;
     }
     m_stride = std::max(1, next);
     const int formulas = int(m_labels.size()) + 1;
@@ -1393,17 +1400,21 @@ RunResult Run::run(const RecordSourceFactory &makeSource)
     SourceRequest request;
     request.recordSelection = m_recordSelection;
     bool orderable = true;
+    // A date field ordered for its period (a month, say) orders within the
+    // period too: only the last key may be such a field.
+    bool coarse = false;
     for (const Level &level : m_levels) {
         if (!level.condition.sorts()) {
             orderable = false; // the records' own order carries the group
             break;
         }
-        if (level.keyColumn >= m_slotCount)
+        if (level.orderSlot < 0 || coarse)
             orderable = false;
-        request.order.push_back(SourceOrder{level.keyColumn, level.direction});
+        coarse = level.orderSlot != level.keyColumn;
+        request.order.push_back(SourceOrder{level.orderSlot, level.direction});
     }
     for (size_t i = 0; i < m_sortColumns.size(); ++i) {
-        if (m_sortColumns[i] >= m_slotCount)
+        if (m_sortColumns[i] >= m_slotCount || coarse)
             orderable = false;
         request.order.push_back(SourceOrder{m_sortColumns[i], m_report.sortFields[int(i)].direction});
     }
