@@ -241,7 +241,7 @@ TEST_F(SampleDatabase, OrderDetail)
     ASSERT_FALSE(expected.isEmpty());
 
     const QStringList totals = query(QStringLiteral("SELECT count(DISTINCT o.order_id), sum(l.amount)") + from).front();
-    const QStringList footer{QStringLiteral("Orders"), number(totals[0]), QStringLiteral("Total"), number(totals[1])};
+    const QStringList footer{QStringLiteral("Orders"), count(totals[0]), QStringLiteral("Total"), number(totals[1])};
     EXPECT_NE(std::find(rows.begin(), rows.end(), footer), rows.end()) << footer.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(text.contains(number(totals[1]))) << text.toStdString();
 }
