@@ -44,6 +44,9 @@ struct ReportKind
     bool details = false;   //!< details printed, else summaries only
     bool oneYear = true;    //!< the orders of 2023 only, else every order
     bool byAmount = false;  //!< details sorted by amount, no groups: a sort the database cannot take from an index
+    //! The month shown by its first order date (a summary), not by the date
+    //! field: every object then maps to SQL and the database groups and sums.
+    bool monthBySummary = false;
 };
 
 QByteArray reportText(const ReportKind &kind)
@@ -92,9 +95,12 @@ QByteArray reportText(const ReportKind &kind)
     if (!kind.byAmount) {
         text += "  - code: 5001\n"
                 "    objects:\n"
-                "      - {type: field, field: Customers.Region, x: 0, y: 0, width: 70, height: 12}\n"
-                "      - {type: field, field: Orders.OrderDate, format: yyyy-MM, x: 80, y: 0, width: 70, height: 12}\n"
-                "      - {type: summary, function: sum, field: Orders.Amount, group: 1, format: \"0.00\", x: 240, y: 0,"
+                "      - {type: field, field: Customers.Region, x: 0, y: 0, width: 70, height: 12}\n";
+        text += kind.monthBySummary
+                    ? "      - {type: summary, function: minimum, field: Orders.OrderDate, group: 1, format: yyyy-MM,"
+                      " x: 80, y: 0, width: 70, height: 12}\n"
+                    : "      - {type: field, field: Orders.OrderDate, format: yyyy-MM, x: 80, y: 0, width: 70, height: 12}\n";
+        text += "      - {type: summary, function: sum, field: Orders.Amount, group: 1, format: \"0.00\", x: 240, y: 0,"
                 " width: 70, height: 12, align: right}\n"
                 "  - code: 5000\n"
                 "    objects:\n"
@@ -109,7 +115,8 @@ QByteArray reportText(const ReportKind &kind)
     return text;
 }
 
-const ReportKind summaryReport{false, true, false};
+const ReportKind summaryReport{false, true, false, true};
+const ReportKind summaryByFieldReport{false, true, false, false};
 const ReportKind detailReport{true, true, false};
 const ReportKind allDetailsReport{true, false, false};
 const ReportKind byAmountReport{true, false, true};
@@ -118,7 +125,8 @@ QString reportPath(const QString &folder, const ReportKind &kind)
 {
     const QString name = kind.byAmount ? QStringLiteral("by-amount")
                                        : QString::fromLatin1(kind.details ? "details" : "summaries")
-                                             + QString::fromLatin1(kind.oneYear ? "-2023" : "-all");
+                                             + QString::fromLatin1(kind.oneYear ? "-2023" : "-all")
+                                             + QString::fromLatin1(!kind.details && !kind.monthBySummary ? "-month-field" : "");
     return folder + QLatin1Char('/') + name + QStringLiteral(".rpt");
 }
 
@@ -140,7 +148,7 @@ std::optional<QString> prepareFolder(const QString &dataDir, int orders)
         }
         std::printf("made %s in %.1f s\n", qPrintable(database), double(timer.elapsed()) / 1000);
     }
-    for (const ReportKind &kind : {summaryReport, detailReport, allDetailsReport, byAmountReport}) {
+    for (const ReportKind &kind : {summaryReport, summaryByFieldReport, detailReport, allDetailsReport, byAmountReport}) {
         QFile file(reportPath(folder, kind));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(reportText(kind)) < 0)
             return std::nullopt;
@@ -489,7 +497,7 @@ int main(int argc, char *argv[])
         if (!folder)
             return 1;
         largest = *folder;
-        std::vector<double> summaryRuns, groupByRuns, detailRuns, loopRuns;
+        std::vector<double> summaryRuns, fieldMonthRuns, groupByRuns, detailRuns, loopRuns;
         RunFigures summary, detail;
         int groupRows = 0, detailRows = 0;
         const QString csv = *folder + QStringLiteral("/run.csv");
@@ -497,6 +505,8 @@ int main(int argc, char *argv[])
         for (int i = 0; i < repeat; ++i) {
             summary = runThroughApi(engine, reportPath(*folder, summaryReport), ExportOptions::Format::Csv, csv);
             summaryRuns.push_back(summary.ms);
+            fieldMonthRuns.push_back(
+                runThroughApi(engine, reportPath(*folder, summaryByFieldReport), ExportOptions::Format::Csv, csv).ms);
             groupByRuns.push_back(groupByBaseline(*folder, &groupRows));
             detail = runThroughApi(engine, reportPath(*folder, detailReport), ExportOptions::Format::Csv, csv);
             detailRuns.push_back(detail.ms);
@@ -516,6 +526,10 @@ int main(int argc, char *argv[])
         std::printf("  %-44s %10.1f ms (median %.1f)\n", "GROUP BY through sqlite3", best(groupByRuns),
                     median(groupByRuns));
         std::printf("  %-44s %10.2fx (goal <= 1.5x)\n", "ratio", best(summaryRuns) / best(groupByRuns));
+        std::printf("  %-44s %10.1f ms (median %.1f)\n", "the same, month shown by its date field", best(fieldMonthRuns),
+                    median(fieldMonthRuns));
+        std::printf("  %-44s %10.2fx (grouped in the run, not the database)\n", "ratio",
+                    best(fieldMonthRuns) / best(groupByRuns));
         std::printf("  %-44s %10.1f ms (median %.1f)\n", "details report to CSV", best(detailRuns), median(detailRuns));
         std::printf("  %-44s %10.1f ms (median %.1f)\n", "SELECT ... ORDER BY to CSV by a loop", best(loopRuns),
                     median(loopRuns));
