@@ -37,6 +37,15 @@ TEST(ValueFormat, FormatsValuesByTheObjectsFormat)
         {FormulaValue::null(ValueKind::Number), "#,##0.00", ""},
         {FormulaValue::null(ValueKind::Date), "yyyy", ""},
         {FormulaValue::number(3), "x", "3.00"}, // no digits in the format: the default
+        {FormulaValue::number(999.996), "#,##0.00", "1,000.00"}, // rounding carries into a new group
+        {FormulaValue::number(123456789), "#,##0", "123,456,789"},
+        {FormulaValue::number(0.004), "0.00", "0.00"},
+        {FormulaValue::number(-0.5), "#", "-1"},
+        {FormulaValue::number(0), "#", ""},
+        {FormulaValue::number(1e20), "#,##0", "100,000,000,000,000,000,000"},
+        {FormulaValue::number(-0.256), "0.0 %", "-25.6 %"},
+        {FormulaValue::number(5), "0.00.0", "5.000"}, // the 0s and #s after the first "." are the decimals
+        {FormulaValue::date(QDate(987, 6, 5)), "yyyy-MM-dd", "0987-06-05"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(formatValue(c.value, QString::fromUtf8(c.format)), QString::fromUtf8(c.text))
