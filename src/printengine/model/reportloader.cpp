@@ -48,7 +48,16 @@ QString kindName(const YamlNode &node)
 {
     switch (node.Type()) {
     case YamlNodeType::Null: return QStringLiteral("nothing");
-    case YamlNodeType::Scalar: return QStringLiteral("the text ") + quoted(QString::fromStdString(node.Scalar()));
+    case YamlNodeType::Scalar: {
+        // A message shows the start of a long text, not all of it (a whole
+        // file read as one text can be megabytes).
+        constexpr qsizetype shown = 60;
+        const QString text = QString::fromStdString(node.Scalar());
+        if (text.size() <= shown)
+            return QStringLiteral("the text ") + quoted(text);
+        return QStringLiteral("the text ") + quoted(text.left(shown) + QStringLiteral("..."))
+               + QStringLiteral(" (%1 characters)").arg(text.size());
+    }
     case YamlNodeType::Sequence: return QStringLiteral("a list");
     case YamlNodeType::Map: return QStringLiteral("a mapping");
     default: return QStringLiteral("nothing");

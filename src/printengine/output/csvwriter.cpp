@@ -1,5 +1,7 @@
 #include "printengine/output/csvwriter.h"
 
+#include "printengine/output/writeerror.h"
+
 #include "printengine/layout/pagemodel.h"
 #include "printengine/model/reportdefinition.h"
 
@@ -14,9 +16,9 @@ namespace {
 
 constexpr qsizetype flushBytes = qsizetype(1) << 20;
 
-QString writeError(const QSaveFile &file)
+QString writeError(const QSaveFile &file, int savedErrno)
 {
-    return QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(file.fileName()), file.errorString());
+    return QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(file.fileName()), writeFailure(file, savedErrno));
 }
 
 } // namespace
@@ -112,9 +114,11 @@ bool CsvWriter::add(const PrintedSection &section, QString *error)
 
 bool CsvWriter::flush(QString *error)
 {
+    errno = 0;
     if (!m_buffer.isEmpty() && m_file->write(m_buffer) != m_buffer.size()) {
+        const int savedErrno = errno;
         if (error)
-            *error = writeError(*m_file);
+            *error = writeError(*m_file, savedErrno);
         return false;
     }
     m_buffer.resize(0);
@@ -130,9 +134,11 @@ bool CsvWriter::finish(QString *error)
     }
     if (!flush(error))
         return false;
+    errno = 0;
     if (!m_file->commit()) {
+        const int savedErrno = errno;
         if (error)
-            *error = writeError(*m_file);
+            *error = writeError(*m_file, savedErrno);
         m_file.reset();
         return false;
     }

@@ -1,5 +1,7 @@
 #include "printengine/output/textwriter.h"
 
+#include "printengine/output/writeerror.h"
+
 #include "printengine/model/reportdefinition.h"
 
 #include <QDir>
@@ -86,14 +88,16 @@ bool writeText(const PageModel &model, const TextExport &options, QString *error
         appendPage(out, *page, options, model.leftMargin());
         if (out.size() > (1 << 19)) {
             const QByteArray bytes = out.toUtf8();
+            errno = 0;
             if (file.write(bytes) != bytes.size())
-                return fail(file.errorString());
+                return fail(writeFailure(file, errno));
             out.resize(0);
         }
     }
     const QByteArray bytes = out.toUtf8();
+    errno = 0;
     if (file.write(bytes) != bytes.size() || !file.commit())
-        return fail(file.errorString());
+        return fail(writeFailure(file, errno));
     return true;
 }
 

@@ -207,6 +207,10 @@ TEST(ReportLoader, BrokenFilesAreRefusedWithPlace)
         {"reserved character", "format: 1\n@title: x\n", 2, 1, "YAML syntax: found \"@\", which cannot start any token; expected"},
         {"top-level list", "- format: 1\n", 1, 1, "report: expected a mapping of keys, found a list"},
         {"top-level text", "just words\n", 1, 1, "report: expected a mapping of keys, found the text \"just words\""},
+        {"a long text is shown by its start",
+         "abcdefghij abcdefghij abcdefghij abcdefghij abcdefghij abcdefghij abcdefghij\n", 1, 1,
+         "report: expected a mapping of keys, found the text \"abcdefghij abcdefghij abcdefghij abcdefghij abcdefghij"
+         " abcdefghi...\" (76 characters)"},
         {"deep nesting", "format: 1\ntitle: " + QByteArray(5000, '[') + QByteArray(5000, ']') + "\n", 2, 263,
          "nesting deeper than 256 levels; expected less deeply nested lists and mappings"},
         {"no format", "title: x\n", 1, 1, "report: missing key \"format\""},
