@@ -210,7 +210,7 @@ TEST(ReportLoader, BrokenFilesAreRefusedWithPlace)
         {"a long text is shown by its start",
          "abcdefghij abcdefghij abcdefghij abcdefghij abcdefghij abcdefghij abcdefghij\n", 1, 1,
          "report: expected a mapping of keys, found the text \"abcdefghij abcdefghij abcdefghij abcdefghij abcdefghij"
-         " abcdefghi...\" (76 characters)"},
+         " abcde...\" (76 characters)"},
         {"deep nesting", "format: 1\ntitle: " + QByteArray(5000, '[') + QByteArray(5000, ']') + "\n", 2, 263,
          "nesting deeper than 256 levels; expected less deeply nested lists and mappings"},
         {"no format", "title: x\n", 1, 1, "report: missing key \"format\""},
