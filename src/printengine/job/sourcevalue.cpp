@@ -1,5 +1,7 @@
 #include "printengine/job/sourcevalue.h"
 
+#include "printengine/job/recordsource.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QStringView>
@@ -161,6 +163,20 @@ FormulaValue sourceValue(ValueKind kind, const QVariant &value)
     case ValueKind::Time: return timeValue(value);
     default: return FormulaValue::string(value.toString());
     }
+}
+
+std::vector<ValueKind> slotKinds(const ReportDefinition &report, const std::vector<SourceField> &fields,
+                                 std::vector<ValueKind> kinds)
+{
+    if (kinds.size() == fields.size())
+        return kinds;
+    kinds.assign(fields.size(), ValueKind::String);
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const SourceField &s = fields[i];
+        if (s.table >= 0 && s.table < report.tables.size() && s.field >= 0 && s.field < report.tables[s.table].fields.size())
+            kinds[i] = fieldValueKind(report.tables[s.table].fields[s.field].type);
+    }
+    return kinds;
 }
 
 } // namespace qv::pe

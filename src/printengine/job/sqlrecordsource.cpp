@@ -75,17 +75,8 @@ bool isNumericType(int typeId)
 SqlRecordSource::SqlRecordSource(const ReportDefinition &report, std::vector<SourceField> fields, std::vector<ValueKind> kinds)
     : m_report(report)
     , m_slots(std::move(fields))
-    , m_kinds(std::move(kinds))
+    , m_kinds(slotKinds(m_report, m_slots, std::move(kinds)))
 {
-    if (m_kinds.size() != m_slots.size()) {
-        m_kinds.assign(m_slots.size(), ValueKind::String);
-        for (size_t i = 0; i < m_slots.size(); ++i) {
-            const SourceField &s = m_slots[i];
-            if (s.table >= 0 && s.table < m_report.tables.size() && s.field >= 0
-                && s.field < m_report.tables[s.table].fields.size())
-                m_kinds[i] = fieldValueKind(m_report.tables[s.table].fields[s.field].type);
-        }
-    }
 }
 
 SqlRecordSource::~SqlRecordSource()

@@ -226,24 +226,17 @@ bool PageLayout::endPage(QString *error)
 {
     if (!placeDeferredPageHeaders(error))
         return false;
-    double y = m_footerTop;
-    for (const int index : m_pageFooters) {
-        m_scratch.values.clear();
-        m_scratch.section = index;
-        m_scratch.groupInstance = -1;
-        if (!m_evaluator->evaluate(index, m_scratch, error))
-            return false;
-        m_scratch.section = index;
-        if (!(m_plans[std::size_t(index)].suppressBlank && isBlank(m_scratch)))
-            place(m_scratch, y);
-        y += m_plans[std::size_t(index)].height;
-    }
-    return true;
+    return placePageSections(m_pageFooters, m_footerTop, error);
 }
 
 bool PageLayout::placePageHeaders(double y, QString *error)
 {
-    for (const int index : m_pageHeaders) {
+    return placePageSections(m_pageHeaders, y, error);
+}
+
+bool PageLayout::placePageSections(const std::vector<int> &sections, double y, QString *error)
+{
+    for (const int index : sections) {
         m_scratch.values.clear();
         m_scratch.section = index;
         m_scratch.groupInstance = -1;

@@ -75,6 +75,8 @@ private:
     bool startPage(int repeatBelow, QString *error);
     //! Places the page header sections from \a y down.
     bool placePageHeaders(double y, QString *error);
+    //! Evaluates the page header or footer \a sections now and places them from \a y down.
+    bool placePageSections(const std::vector<int> &sections, double y, QString *error);
     //! On the first page, after its report header: the page header, where the
     //! next section would go.
     bool placeDeferredPageHeaders(QString *error);
