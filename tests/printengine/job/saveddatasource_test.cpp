@@ -3,10 +3,13 @@
 // outer, nulls never matching), with the failures that end a run.
 #include "printengine/job/reportrunner.h"
 #include "printengine/job/saveddatasource.h"
+#include "sourcerows.h"
 
 #include <gtest/gtest.h>
 
 using namespace qv::pe;
+
+using qv::test::readAll;
 
 namespace {
 
@@ -37,20 +40,6 @@ ReportDefinition savedReport(TableLink::Join join)
                                   {{1, QStringLiteral("zeta")}, {2, QStringLiteral("Zoë")}, {QVariant(), QStringLiteral("nobody")},
                                    {1, QStringLiteral("zeta again")}}};
     return r;
-}
-
-QStringList readAll(SavedDataSource &source, size_t count)
-{
-    QStringList rows;
-    std::vector<FormulaValue> values(count);
-    while (source.next(values)) {
-        QStringList cells;
-        for (const FormulaValue &v : values)
-            cells << v.display();
-        rows << cells.join(QStringLiteral(" | "));
-    }
-    EXPECT_EQ(source.errorCode(), 0) << source.error().toStdString();
-    return rows;
 }
 
 } // namespace

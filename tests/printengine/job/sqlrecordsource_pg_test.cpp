@@ -9,6 +9,7 @@
 #include "dategroupcases.h"
 #include "support/pgserver.h"
 #include "support/testsupport.h"
+#include "sourcerows.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -20,6 +21,8 @@
 
 using namespace qv::pe;
 using namespace qv::test;
+
+using qv::test::readAll;
 
 namespace {
 
@@ -83,20 +86,6 @@ ReportDefinition salesReport(const PgFixture &f, TableLink::Join join)
     r.links << TableLink{QStringLiteral("Orders"), QStringLiteral("CustomerId"), QStringLiteral("Customers"),
                          QStringLiteral("CustomerId"), join};
     return r;
-}
-
-QStringList readAll(SqlRecordSource &source, size_t slotCount)
-{
-    QStringList rows;
-    std::vector<FormulaValue> values(slotCount);
-    while (source.next(values)) {
-        QStringList cells;
-        for (const FormulaValue &v : values)
-            cells << v.display();
-        rows << cells.join(QStringLiteral(" | "));
-    }
-    EXPECT_EQ(source.errorCode(), 0) << source.error().toStdString();
-    return rows;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "printengine/job/sqlrecordsource.h"
 
 #include "support/testsupport.h"
+#include "sourcerows.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +22,8 @@
 #include <thread>
 
 using namespace qv::pe;
+
+using qv::test::readAll;
 
 namespace {
 
@@ -87,21 +90,6 @@ std::vector<SourceField> slotsOf(const ReportDefinition &report, const FormulaPr
         fields.push_back({t, report.tables[t].fieldIndex(use.field)});
     }
     return fields;
-}
-
-//! Every row of \a source as text, one line a row.
-QStringList readAll(SqlRecordSource &source, size_t slotCount)
-{
-    QStringList rows;
-    std::vector<FormulaValue> values(slotCount);
-    while (source.next(values)) {
-        QStringList cells;
-        for (const FormulaValue &v : values)
-            cells << v.display();
-        rows << cells.join(QStringLiteral(" | "));
-    }
-    EXPECT_EQ(source.errorCode(), 0) << source.error().toStdString();
-    return rows;
 }
 
 class Record : public EvaluationContext
