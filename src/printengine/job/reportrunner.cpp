@@ -99,6 +99,7 @@ struct ObjectPlan
 {
     ReportObject::Kind kind = ReportObject::Kind::Text;
     int formula = -1;
+    int slot = -1; //!< a field object: the field's slot, read straight from the record
     SpecialField special = SpecialField::PageNumber;
     const ReportObject *object = nullptr;
 };
@@ -460,6 +461,11 @@ bool Run::planSections()
             switch (o.kind) {
             case ReportObject::Kind::Field:
                 p.formula = compileText(QStringLiteral("{%1.%2}").arg(o.table, o.field), where);
+                if (p.formula >= 0) {
+                    const FormulaNode *n = essential(m_program->tree(p.formula));
+                    if (n && n->kind == NodeKind::Field)
+                        p.slot = n->slot;
+                }
                 break;
             case ReportObject::Kind::Formula:
                 p.formula = compiled(m_program->compileFormula(o.formula), QStringLiteral("the formula @%1").arg(formulaName(o.formula)));
@@ -1244,6 +1250,14 @@ bool Run::fillSection(int sectionIndex, PrintedSection &out)
         switch (p.kind) {
         case ReportObject::Kind::Text: v.text = p.object->text; break;
         case ReportObject::Kind::Field:
+            if (p.slot >= 0 && m_record) {
+                // What the field's formula gives, without evaluating it.
+                const FormulaValue &x = m_record[p.slot];
+                v.text = formatValue(x, p.object->format);
+                v.numeric = x.kind() == ValueKind::Number || x.kind() == ValueKind::Currency;
+                break;
+            }
+            [[fallthrough]];
         case ReportObject::Kind::Formula:
         case ReportObject::Kind::Summary: {
             FormulaValue x;
