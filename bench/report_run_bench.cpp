@@ -232,21 +232,33 @@ const char *const detailQuery =
     " WHERE o.order_date BETWEEN '2023-01-01' AND '2023-12-31'"
     " ORDER BY c.region, o.order_date";
 
+//! \a sql prepared on the database in \a folder (opened into \a db); null,
+//! with the database closed and the reason printed, on failure.
+sqlite3_stmt *prepareQuery(const QString &folder, const char *sql, sqlite3 **db)
+{
+    *db = openDatabase(folder);
+    if (!*db)
+        return nullptr;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(*db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "prepare: %s\n", sqlite3_errmsg(*db));
+        sqlite3_close(*db);
+        *db = nullptr;
+        return nullptr;
+    }
+    return stmt;
+}
+
 //! The GROUP BY query, every row fetched, the region and report totals
 //! added up as the rows come. Answers the milliseconds, -1 on failure.
 double groupByBaseline(const QString &folder, int *rows)
 {
     QElapsedTimer timer;
     timer.start();
-    sqlite3 *db = openDatabase(folder);
-    if (!db)
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *stmt = prepareQuery(folder, groupByQuery, &db);
+    if (!stmt)
         return -1;
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, groupByQuery, -1, &stmt, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "prepare: %s\n", sqlite3_errmsg(db));
-        sqlite3_close(db);
-        return -1;
-    }
     double regionTotal = 0, total = 0;
     std::string region;
     int count = 0;
@@ -275,15 +287,10 @@ double detailBaseline(const QString &folder, const QString &out, int *rows)
 {
     QElapsedTimer timer;
     timer.start();
-    sqlite3 *db = openDatabase(folder);
-    if (!db)
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *stmt = prepareQuery(folder, detailQuery, &db);
+    if (!stmt)
         return -1;
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, detailQuery, -1, &stmt, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "prepare: %s\n", sqlite3_errmsg(db));
-        sqlite3_close(db);
-        return -1;
-    }
     FILE *file = std::fopen(QFile::encodeName(out).constData(), "w");
     if (!file) {
         sqlite3_finalize(stmt);
