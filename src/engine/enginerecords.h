@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace qv {
 
@@ -78,6 +79,23 @@ struct groupInfoT
     QString orderText;     //!< summary ordering the groups, "<none>" without order
     QString orderTypeText; //!< "None", "Sort", "TopN" or "BotN"
     pe::GroupOptions options;
+};
+
+//! One view configuration of [Run Options]: a name, whether it is offered,
+//! and one visibility flag per report section, in section order.
+struct viewConfigT
+{
+    QString name;
+    bool enabled = false;
+    std::vector<bool> flags; //!< one per section (TotalSections)
+};
+
+//! One item of [Record Restrictions] or [Initialization Code].
+struct restrictionItemT
+{
+    QString name;
+    QString code; //!< may hold line breaks (CR LF)
+    bool checked = true;
 };
 
 //! One graph the setup makes accessible.

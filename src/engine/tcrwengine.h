@@ -16,6 +16,8 @@
 
 #include <array>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace qv {
@@ -26,8 +28,6 @@ class SetupProcessing;
 class TcrwEngine : public TcrwCalls
 {
 public:
-    static constexpr int maxTables = 50;
-    static constexpr int maxSections = 64;
     static constexpr int maxListItems = 30; //!< restrictions, initialization code, views
 
     //! Makes the engine to initialize \a report from its report file; \a oldConfig
@@ -57,6 +57,62 @@ public:
              int linesBefore = 0, int linesAfter = 0, bool reset = false);
     //! Makes progressLog (replacing any before).
     EngineLog &createLog(const EngineLogSettings &settings);
+    //! Builds status from \a error (reportError, neither shown nor status only)
+    //! and logs it as an error line: how a print engine failure inside a
+    //! setup rule is reported before processing goes on.
+    void logEngineError(const TcrwException &error);
+
+    // --- The grammar of setup values (setupgrammar.cpp)
+    //! Reads \a key of \a section with getString (default empty, \a capacity)
+    //! and logs, plain black, key "=" value, or key "=<not found>" when empty.
+    //! Answers the value.
+    QString logValue(const QString &section, const QString &key, int capacity);
+    //! "1"/"Y"/"0"/"N" (either case) give true/false with an "Ok" line; empty
+    //! gives \a defaultValue with a Not found line; anything else an Error
+    //! line and \a defaultValue.
+    bool parseFlag(const QString &value, const QString &what, bool defaultValue);
+    enum RefFlag { RefMandatory = 1, RefFormulaOnly = 2, RefGroupContext = 4 };
+    //! Resolves a formula reference "{@name}" or a section reference
+    //! "[section]"; valid ones leave the referenced text in scratch. \a flags
+    //! are RefFlag bits; with RefGroupContext, \a group is the group (an
+    //! element of groups) whose ByListFormula the reference sets.
+    bool resolveRef(const QString &value, const QString &what, int flags, groupInfoT *group = nullptr);
+    //! Reads a list formula's \a text into \a fields and \a names (items
+    //! joined by character 127), checking each line's code (or, in
+    //! \a summaryMode, its summary keyword and field).
+    void parseList(const QString &text, QString &fields, QString &names, bool summaryMode);
+    //! Splits each item of \a list at "~~" into \a first and \a second.
+    static void splitNames(const QString &list, QString &first, QString &second, bool caretMode);
+    //! Checks \a code with the print engine as the text of the job's "Quorvel
+    //! Ini" formula, after variableDeclarations() when \a withDeclarations.
+    //! False with the engine's error text in \a error.
+    bool checkCode(const QString &code, bool withDeclarations, QString &error);
+    //! The summary keywords of group sort lists and their numbers (Sum 1 ...
+    //! PopulationStdDev 10): the number of the keyword \a code begins with
+    //! (followed by a space or "("), 0 when none.
+    static int summaryKeyword(QStringView code);
+
+    // --- The run's variables (setupvariables.cpp)
+    //! The declaration-only form of the setup formula's variables and group
+    //! arrays: "BeforeReadingRecords; DateVar qvFromDate; ...".
+    static QString variableDeclarations();
+
+    // --- What the report contains (introspection.cpp)
+    //! Fills sections (TotalSections records) from the job and adds every
+    //! section's graphs to TotalGraphs.
+    void scanSections();
+    //! Fills tables (TotalTables records) from the report; logs "Reading table
+    //! info from report" and "\tOk", or the failure as an error line.
+    void readTables();
+    //! Fills params (TotalParams records) from the report and sets ActiveParams.
+    void readParams();
+    //! Reads the options of the first ActiveGroups groups by their groupNo.
+    void readGroupOptions();
+    //! Reads the information of the first ActiveGraphs graphs by their graphNo.
+    void readGraphInfo();
+    //! Where graph \a graphNo lies: the section's index and the position in
+    //! it; nothing when the report has fewer graphs.
+    std::optional<std::pair<int, int>> graphPosition(int graphNo) const;
 
     QString reportPath;
     EngineReportRecord *report = nullptr; //!< initialization and verification only; not owned
@@ -73,15 +129,21 @@ public:
     int TotalTables = 0, TotalParams = 0, ActiveParams = 0, TotalGroups = 0, ActiveGroups = 0;
     int TotalGraphs = 0, ActiveGraphs = 0, TotalSections = 0;
 
-    std::vector<groupInfoT> groups;
-    std::vector<graphInfoT> graphs;
+    //! The arrays grow with the report: whoever sets a count (TotalSections,
+    //! TotalTables, TotalParams, ActiveGroups, ActiveGraphs) from the print
+    //! engine or from a stored setup also sizes its array to it.
+    std::vector<groupInfoT> groups;   //!< the active groups first, in access-list order
+    std::vector<graphInfoT> graphs;   //!< the accessible graphs first, in access-list order
     std::vector<paramInfoT> params;
-    std::array<dbaseItemT, maxTables> tables{};
-    std::array<sectionInfoT, maxSections> sections{};
+    std::vector<dbaseItemT> tables;
+    std::vector<sectionInfoT> sections;
 
-    QStringList restrictions; //!< [Record Restrictions], at most maxListItems
-    QStringList initCode;     //!< [Initialization Code], at most maxListItems
-    QStringList views;        //!< [Run Options] view configurations, at most maxListItems
+    std::vector<restrictionItemT> restrictions; //!< [Record Restrictions], at most maxListItems
+    std::vector<restrictionItemT> initCode;     //!< [Initialization Code], at most maxListItems
+    std::vector<viewConfigT> views;             //!< [Run Options], at most maxListItems
+
+    //! The text a valid resolveRef() referred to.
+    QString scratch;
 
     // [Report], [Date Selection] and [Headers] values.
     bool SelectReportDates = false;
