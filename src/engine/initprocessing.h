@@ -13,7 +13,7 @@ namespace qv {
 class IniProcessing final : public SetupProcessing
 {
 public:
-    iniFile formulaSections(QStringView formulaText) override;
+    std::optional<iniFile> formulaSections(QStringView formulaText) override;
     bool processInit(TcrwEngine &engine) override;
     bool loadStoredSetup(TcrwEngine &engine) override;
 

@@ -12,7 +12,7 @@ namespace {
 class NoSetupProcessing final : public SetupProcessing
 {
 public:
-    iniFile formulaSections(QStringView) override { return iniFile(iniFile::emptyTextCapital()); }
+    std::optional<iniFile> formulaSections(QStringView) override { return std::nullopt; }
     bool processInit(TcrwEngine &engine) override { return refuse(engine); }
     bool loadStoredSetup(TcrwEngine &engine) override { return refuse(engine); }
 

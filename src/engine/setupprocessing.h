@@ -1,11 +1,14 @@
 #pragma once
 
+#include "engine/inifile.h"
+
 #include <QStringView>
+
+#include <optional>
 
 namespace qv {
 
 class TcrwEngine;
-class iniFile;
 
 //! What the engine object does with a report's setup: initialization from the
 //! report's own "Quorvel Ini" formula and reading a stored setup. The engine's
@@ -16,8 +19,9 @@ class SetupProcessing
 public:
     virtual ~SetupProcessing();
 
-    //! The raw lines of the initialization formula's own sections.
-    virtual iniFile formulaSections(QStringView formulaText) = 0;
+    //! The raw lines of the initialization formula's own sections; nothing
+    //! when it has none with lines.
+    virtual std::optional<iniFile> formulaSections(QStringView formulaText) = 0;
     //! Initializes engine.setupDoc from the report, with the engine's print job
     //! open; answers the engine's ok. Print engine failures are raised.
     virtual bool processInit(TcrwEngine &engine) = 0;

@@ -88,7 +88,8 @@ void TcrwEngine::initialise()
             return;
         }
         report->setConfigDoc(iniFile(text->isEmpty() ? iniFile::emptyTextCapital() : *text));
-        formulaSections = std::make_unique<iniFile>(m_processing.formulaSections(*text));
+        if (std::optional<iniFile> sections = m_processing.formulaSections(*text))
+            formulaSections = std::make_unique<iniFile>(std::move(*sections));
     } else {
         hasIniFormula = false;
         const PromptAnswer answer = PromptService::instance().yesNo(

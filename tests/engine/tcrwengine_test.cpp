@@ -45,7 +45,7 @@ public:
     QString setupSeen;
     int jobSeen = 0;
 
-    iniFile formulaSections(QStringView text) override { return iniFile(u"[Formula]\r\nlength="_s + QString::number(text.size())); }
+    std::optional<iniFile> formulaSections(QStringView text) override { return iniFile(u"[Formula]\r\nlength="_s + QString::number(text.size())); }
     bool processInit(TcrwEngine &engine) override
     {
         ++initCalls;
@@ -284,8 +284,8 @@ TEST_F(EngineTest, StartingValues)
     EXPECT_EQ(e->lastCall.code, 998);
     EXPECT_EQ(e->lastCall.helpContext, 70140);
     EXPECT_TRUE(e->lastCall.show);
-    EXPECT_EQ(e->tables.size(), 50u);
-    EXPECT_EQ(e->sections.size(), 64u);
+    EXPECT_TRUE(e->tables.empty()) << "the arrays grow with the report";
+    EXPECT_TRUE(e->sections.empty());
 }
 
 TEST_F(EngineTest, ReportErrorWithoutAnEngineErrorSaysUnknownError)
