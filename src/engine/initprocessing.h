@@ -3,6 +3,8 @@
 #include "engine/inifile.h"
 #include "engine/setupprocessing.h"
 
+#include <QStringView>
+
 #include <optional>
 
 namespace qv {
@@ -20,6 +22,25 @@ public:
     //! Installs one IniProcessing as the program's processing.
     static void install();
 };
+
+namespace setup {
+
+//! The rules of one section of the section table.
+struct SectionRules
+{
+    void (*init)(TcrwEngine &);
+    void (*write)(TcrwEngine &);
+    void (*read)(TcrwEngine &);
+};
+
+//! The rules of the section \a id; nothing for an id without rules.
+const SectionRules *sectionRules(int id);
+
+//! A section of a previous stored setup that a new one keeps: its name holds
+//! "Defaults" (exact case) or is, in any case, the name of a run-time section.
+bool isCarriedOverSection(QStringView name);
+
+} // namespace setup
 
 //! The formula sections of an initialization formula's text: the raw lines of
 //! each section that is not a setup section, in a document that starts as

@@ -7,6 +7,7 @@
 // a rule are caught there and logged (TcrwEngine::logEngineError).
 
 #include <QString>
+#include <QStringView>
 
 #include <functional>
 #include <optional>
@@ -72,6 +73,9 @@ void writeEntries(TcrwEngine &engine, int sectionId, const QString &sectionName,
 void readEntries(TcrwEngine &engine, int sectionId, const QString &sectionName, groupInfoT *group, int capacity,
                  const std::function<bool(const EntryDef &)> &allowMissing = {},
                  const std::function<bool(const EntryDef &, const QString &)> &take = {});
+//! A stored number read as atol reads it: leading blanks, a sign, the digits
+//! up to the first other character; 0 without digits.
+long readNumber(QStringView text);
 
 } // namespace setup
 } // namespace qv

@@ -1,3 +1,4 @@
+#include "engine/initprocessing.h"
 #include "platform/appinfo.h"
 #include "platform/desktopservices.h"
 #include "platform/errorreport.h"
@@ -23,6 +24,7 @@ int run(int &argc, char *argv[])
     QCoreApplication::setApplicationVersion(qv::AppInfo::version());
     const QString logFile = qv::installLogging(QStringLiteral("quorvel"));
     qInfo().noquote() << "Quorvel" << qv::AppInfo::version() << "starting; log" << logFile;
+    qv::IniProcessing::install(); // before anything makes an engine object
 
     qv::DesktopServices services(qv::HelpSystem::helpFileFor(QCoreApplication::applicationFilePath()));
     qv::Startup startup(QCoreApplication::arguments().mid(1));

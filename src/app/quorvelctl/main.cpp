@@ -1,4 +1,5 @@
 #include "engine/inifile.h"
+#include "engine/initprocessing.h"
 #include "platform/appinfo.h"
 #include "platform/inputfile.h"
 #include "platform/logging.h"
@@ -360,6 +361,7 @@ int main(int argc, char *argv[])
         QCoreApplication::setApplicationName(QStringLiteral("quorvelctl"));
         QCoreApplication::setApplicationVersion(AppInfo::version());
         installLogging(QStringLiteral("quorvelctl"));
+        IniProcessing::install(); // before any command makes an engine object
         return runCommand(app);
     } catch (const std::bad_alloc &) {
         std::fputs("quorvelctl: out of memory\n", stderr);
