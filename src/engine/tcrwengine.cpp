@@ -174,7 +174,8 @@ void TcrwEngine::log(int kind, const QString &text, const QColor &colour, bool b
         line = text.left(lead) + QLatin1String(kinds[kind].prefix) + text.mid(lead);
         lineColour = kinds[kind].colour;
     }
-    progressLog->addLine(line, lineColour, bold, size, linesBefore, linesAfter, reset, false);
+    progressLog->addLine(line, lineColour, bold, size, linesBefore, linesAfter, reset, false,
+                         kind >= LogError && kind <= LogFound ? kind : LogPlain);
 }
 
 } // namespace qv

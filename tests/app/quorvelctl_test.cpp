@@ -770,3 +770,116 @@ TEST_F(QuorvelctlReportRun, ShowsProgressOnATerminal)
     EXPECT_EQ(run.process.exitCode(), 130);
     EXPECT_EQ(outputFiles(), QStringList());
 }
+
+namespace {
+
+//! Reports to initialize, made from the customer list sample: without its
+//! initialization formula, and with one that lacks the mandatory [Report].
+class QuorvelctlReportInit : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        const QString sample = qv::test::readText(QStringLiteral(QV_SAMPLES_DIR "/reports/customer-list.rpt"));
+        const qsizetype start = sample.indexOf(QStringLiteral("  - name: Quorvel Ini\n"));
+        const qsizetype end = sample.indexOf(QStringLiteral("  - name: Region Filter\n"));
+        ASSERT_TRUE(start > 0 && end > start);
+        QString without = sample;
+        without.remove(start, end - start);
+        ASSERT_TRUE(qv::test::writeText(path(QStringLiteral("no-ini.rpt")), without));
+        QString noReport = sample;
+        noReport.replace(start, end - start, QStringLiteral("  - name: Quorvel Ini\n    text: |\n      [Headers]\n"
+                                                            "      Header1={@Title Header}\n"));
+        ASSERT_TRUE(qv::test::writeText(path(QStringLiteral("no-report-section.rpt")), noReport));
+    }
+
+    QString path(const QString &name) const { return dir.filePath(name); }
+    static CtlRun init(const QStringList &more) { return quorvelctl(QStringList{QStringLiteral("report"), QStringLiteral("init")} + more); }
+
+    //! The run ended as its log says: 1 with an error line or a failure
+    //! message, 0 with neither; piped, its output has no escape sequence.
+    static void expectConsistent(const CtlRun &run, const char *what)
+    {
+        EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << what << ": " << run.exitCode;
+        const bool failed = run.out.contains(QStringLiteral("Error: ")) || !run.err.isEmpty();
+        EXPECT_EQ(run.exitCode == 1, failed) << what << "\n" << run.out.toStdString() << run.err.toStdString();
+        EXPECT_FALSE(run.out.contains(QChar(0x1b))) << what << ": no colours when piped";
+        EXPECT_FALSE(run.err.contains(QChar(0x1b))) << what;
+    }
+
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(QuorvelctlReportInit, RefusesAReportWithoutItsFormulaUnlessTheDefaultSetupIsAsked)
+{
+    const QString report = path(QStringLiteral("no-ini.rpt"));
+    CtlRun run = init({report});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("%1 has no initialization formula {@Quorvel Ini}").arg(report)))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("--default-setup"))) << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+
+    run = init({report, QStringLiteral("--default-setup")});
+    EXPECT_FALSE(run.err.contains(QStringLiteral("no initialization formula"))) << run.err.toStdString();
+    expectConsistent(run, "default setup");
+}
+
+TEST_F(QuorvelctlReportInit, FailsWhenTheLogHoldsAnError)
+{
+    const CtlRun run = init({path(QStringLiteral("no-report-section.rpt"))});
+    EXPECT_EQ(run.exitCode, 1) << run.out.toStdString() << run.err.toStdString();
+    expectConsistent(run, "no [Report]");
+
+    for (const char *sample : {"customer-list.rpt", "sales-by-region.rpt"}) {
+        const CtlRun r = init({QStringLiteral(QV_SAMPLES_DIR "/reports/") + QLatin1String(sample)});
+        expectConsistent(r, sample);
+    }
+}
+
+TEST_F(QuorvelctlReportInit, RefusesBadInputWithAReason)
+{
+    const QString report = path(QStringLiteral("no-report-section.rpt"));
+    const QString fifo = path(QStringLiteral("fifo.rpt"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = path(QStringLiteral("folder.rpt"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString latin1 = path(QStringLiteral("latin1.ini"));
+    {
+        QFile file(latin1);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("[Report]\r\nName=Caf\xe9\r\n") > 0);
+    }
+    const QString missing = path(QStringLiteral("none.rpt"));
+
+    struct Case { QStringList args; int exitCode; QString error; };
+    const Case cases[] = {
+        {{missing}, 1, missing},
+        {{fifo}, 1, "is a FIFO, not a regular file"},
+        {{folder}, 1, "is a directory, not a regular file"},
+        {{report, "--old-setup", fifo}, 1, "--old-setup: cannot read " + fifo + ": is a FIFO, not a regular file"},
+        {{report, "--old-setup", missing}, 1, "--old-setup: cannot read " + missing},
+        {{report, "--old-setup", latin1}, 1, "--old-setup: " + latin1 + " is not UTF-8 text"},
+        {{report, "--old-setup", ""}, 2, "--old-setup FILE is empty"},
+        {{report, "--old-setup", latin1, "--old-setup", latin1}, 2, "--old-setup is given once"},
+        {{""}, 2, "FILE is empty (usage: report init FILE)"},
+        {{}, 2, "FILE is missing"},
+        {{report, "extra"}, 2, "unexpected argument \"extra\""},
+    };
+    for (const Case &c : cases) {
+        const CtlRun run = init(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.args.join('|').toStdString() << ": " << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(c.error)) << c.args.join('|').toStdString() << ": " << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty()) << c.args.join('|').toStdString() << ": " << run.out.toStdString();
+    }
+
+    // The options of report init belong to it alone.
+    for (const QStringList &args : {QStringList{"report", "inspect", report, "--default-setup"},
+                                    QStringList{"report", "check", report, "--old-setup", latin1}}) {
+        const CtlRun run = quorvelctl(args);
+        EXPECT_EQ(run.exitCode, 2) << args.join('|').toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("is only for report init"))) << run.err.toStdString();
+    }
+}

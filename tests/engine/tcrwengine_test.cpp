@@ -319,16 +319,17 @@ TEST_F(EngineTest, LogLinesCarryTheirKindAndErrorsClearOk)
     engine->log(TcrwEngine::LogError, u"no log yet"_s);
     EXPECT_FALSE(engine->ok) << "errors clear ok also without a log";
 
-    struct Line { QString text; QColor colour; };
+    struct Line { QString text; QColor colour; int kind; };
     QList<Line> lines;
     struct RecordingLog : TextLog
     {
         QList<Line> *lines = nullptr;
         bool *hidden = nullptr;
-        void addLine(const QString &t, const QColor &c, bool b, int s, int lb, int la, bool r, bool rp) override
+        void addLine(const QString &t, const QColor &c, bool b, int s, int lb, int la, bool r, bool rp,
+                     int kind) override
         {
-            lines->append({t, c});
-            TextLog::addLine(t, c, b, s, lb, la, r, rp);
+            lines->append({t, c, kind});
+            TextLog::addLine(t, c, b, s, lb, la, r, rp, kind);
         }
         void hide() override { *hidden = true; }
     };
@@ -342,12 +343,12 @@ TEST_F(EngineTest, LogLinesCarryTheirKindAndErrorsClearOk)
     engine->createLog({u"Checking: 'x"_s, u"Progress.log"_s, u"iniProcessing"_s, 81800});
     EngineLog::setFactory(nullptr);
 
-    const struct { int kind; QString text; QString expected; QColor colour; } table[] = {
-        {TcrwEngine::LogError, u"\tRejected"_s, u"\tError: Rejected"_s, QColor(255, 0, 0)},
-        {TcrwEngine::LogWarning, u"w"_s, u"Warning: w"_s, QColor(128, 0, 0)},
-        {TcrwEngine::LogNotFound, u"\r\n@x"_s, u"\r\nNot found: @x"_s, QColor(0, 0, 128)},
-        {TcrwEngine::LogFound, u"f"_s, u"Found: f"_s, QColor(0, 0, 255)},
-        {7, u"plain"_s, u"plain"_s, QColor(0, 128, 0)},
+    const struct { int kind; QString text; QString expected; QColor colour; int logKind; } table[] = {
+        {TcrwEngine::LogError, u"\tRejected"_s, u"\tError: Rejected"_s, QColor(255, 0, 0), EngineLog::Error},
+        {TcrwEngine::LogWarning, u"w"_s, u"Warning: w"_s, QColor(128, 0, 0), EngineLog::Warning},
+        {TcrwEngine::LogNotFound, u"\r\n@x"_s, u"\r\nNot found: @x"_s, QColor(0, 0, 128), EngineLog::NotFound},
+        {TcrwEngine::LogFound, u"f"_s, u"Found: f"_s, QColor(0, 0, 255), EngineLog::Found},
+        {7, u"plain"_s, u"plain"_s, QColor(0, 128, 0), EngineLog::Plain},
     };
     for (const auto &row : table)
         engine->log(row.kind, row.text, QColor(0, 128, 0));
@@ -355,6 +356,7 @@ TEST_F(EngineTest, LogLinesCarryTheirKindAndErrorsClearOk)
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(lines[i].text, table[i].expected) << i;
         EXPECT_EQ(lines[i].colour, table[i].colour) << i;
+        EXPECT_EQ(lines[i].kind, table[i].logKind) << i;
     }
     engine.reset();
     EXPECT_TRUE(hidden) << "the log is hidden with the engine";

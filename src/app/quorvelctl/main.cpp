@@ -69,6 +69,17 @@ const char *const kUsage =
     "                                 file or a PostgreSQL URI as for data create). A\n"
     "                                 terminal shows the records read and selected;\n"
     "                                 Ctrl-C cancels the run and leaves no file\n"
+    "  report init FILE [--old-setup FILE] [--default-setup]\n"
+    "                                 initialize the report from its {@Quorvel Ini}\n"
+    "                                 formula as the Report Centre does and print the\n"
+    "                                 log, which ends with the stored setup text and\n"
+    "                                 the formula sections (in colour on a terminal\n"
+    "                                 unless NO_COLOR is set); nothing is stored. The\n"
+    "                                 exit code is 1 when the log holds an error.\n"
+    "                                 --old-setup: the report's previous stored setup\n"
+    "                                 (INI text), whose carried-over sections are kept;\n"
+    "                                 --default-setup: a report without the formula\n"
+    "                                 takes the default setup instead of being refused\n"
     "  ini check [FILE|-] [--stored]  parse INI text (from FILE, or standard input for\n"
     "                                 '-' or no FILE) and print the document as stored,\n"
     "                                 then every dropped line and why; --stored prints\n"
@@ -130,6 +141,7 @@ const QList<CommandShape> &commandShapes()
         {"report", "inspect", {"FILE"}},
         {"report", "check", {"FILE", "NAME..."}, 1},
         {"report", "run", {"FILE"}},
+        {"report", "init", {"FILE"}},
         {"ini", "check", {"FILE|-"}, 1},
         {"samples", "create", {"PATH|URI"}},
     };
@@ -280,6 +292,14 @@ int runCommand(QCoreApplication &app)
     QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("With report run: the file to write."),
                                  QStringLiteral("FILE"));
     parser.addOption(outOption);
+    QCommandLineOption oldSetupOption(QStringLiteral("old-setup"),
+                                      QStringLiteral("With report init: the report's previous stored setup."),
+                                      QStringLiteral("FILE"));
+    parser.addOption(oldSetupOption);
+    QCommandLineOption defaultSetupOption(QStringLiteral("default-setup"),
+                                          QStringLiteral("With report init: a report without its initialization "
+                                                         "formula takes the default setup."));
+    parser.addOption(defaultSetupOption);
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("The command to run (see above)."));
     // An unknown option or a missing value is a usage fault like any other.
     if (!parser.parse(app.arguments())) {
@@ -306,6 +326,22 @@ int runCommand(QCoreApplication &app)
         if (parser.isSet(*option) && !reportRun)
             return qv::ctl::usageError(QStringLiteral("--%1 is only for report run").arg(option->names().first()));
     }
+    ReportInitArguments init;
+    const bool reportInit = args.first() == u"report" && args.value(1) == u"init";
+    for (const QCommandLineOption *option : {&oldSetupOption, &defaultSetupOption}) {
+        if (parser.isSet(*option) && !reportInit)
+            return qv::ctl::usageError(QStringLiteral("--%1 is only for report init").arg(option->names().first()));
+    }
+    if (reportInit) {
+        if (parser.values(oldSetupOption).size() > 1)
+            return qv::ctl::usageError(QStringLiteral("--old-setup is given once"));
+        if (parser.isSet(oldSetupOption)) {
+            init.oldSetup = parser.value(oldSetupOption);
+            if (init.oldSetup->isEmpty())
+                return qv::ctl::usageError(QStringLiteral("--old-setup FILE is empty"));
+        }
+        init.defaultSetup = parser.isSet(defaultSetupOption);
+    }
     if (reportRun) {
         run.parameters = parser.values(paramOption);
         run.formulas = parser.values(formulaOption);
@@ -323,7 +359,7 @@ int runCommand(QCoreApplication &app)
         if (QStringList{"users", "sessions", "passwd", "dbalias", "constants", "headers"}.contains(args.first()))
             return runUserCommand(args);
         if (args.first() == u"report")
-            return runReportCommand(args, parser.isSet(jsonOption), run);
+            return runReportCommand(args, parser.isSet(jsonOption), run, init);
         if (args.first() == u"ini")
             return runIniCommand(args, parser.isSet(storedOption));
         if (args.first() == u"samples")

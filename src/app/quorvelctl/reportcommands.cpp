@@ -685,8 +685,10 @@ int runReport(const QString &file, const ReportRunArguments &run)
 
 } // namespace
 
-int runReportCommand(const QStringList &args, bool json, const ReportRunArguments &run)
+int runReportCommand(const QStringList &args, bool json, const ReportRunArguments &run, const ReportInitArguments &init)
 {
+    if (args.value(1) == u"init" && args.size() == 3)
+        return initReport(args[2], init);
     if (args.value(1) == u"run" && args.size() == 3)
         return runReport(args[2], run);
     if (args.value(1) == u"inspect" && args.size() == 3) {
