@@ -483,9 +483,11 @@ TEST_F(InitProcessingTest, LoadingAStoredSetupReadsTheRecordOrTheRunDocument)
     // A stored setup written by the writers reads back, from the record ...
     auto written = engineOn(iniFile(u"; <empty>"_s));
     written->TotalTables = 2, written->SelectListAlias = u"Regions"_s, written->HeaderInfo = u"1"_s;
+    written->tables.resize(2);
     written->SetupFormulaName = u"<none>"_s;
     written->FromName = u"From"_s, written->ToName = u"To"_s, written->AsAtName = u"As At"_s;
     writeAll(*written);
+    setup::writeDatabaseSetup(*written); // without it the reader finds no tables
     test::MemoryRecord good(path, written->setupDoc->text());
     engine = TcrwEngine::forVerification(good, &processing);
     EXPECT_TRUE(engine->ok) << engine->status.toStdString();
