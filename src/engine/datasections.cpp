@@ -26,8 +26,6 @@ namespace {
 
 const QColor kBlue(0, 0, 0xFF);
 
-//! The capacity that reads a value or key list whole.
-constexpr int kWhole = std::numeric_limits<int>::max();
 
 const QString kRunOptions = u"Run Options"_s;
 const QString kRecordRestrictions = u"Record Restrictions"_s;
@@ -66,7 +64,7 @@ QStringList keysOf(const iniFile &doc, const QString &section)
 {
     if (!doc.findSection(section))
         return {};
-    return doc.getString(section, std::nullopt, QString(), kWhole).split(iniFile::kKeyListSeparator, Qt::SkipEmptyParts);
+    return doc.getString(section, std::nullopt, QString(), wholeValue).split(iniFile::kKeyListSeparator, Qt::SkipEmptyParts);
 }
 
 //! \a value cut at the character 127 into at most \a count pieces (the last
@@ -102,14 +100,14 @@ void readViews(TcrwEngine &engine)
             flags[i] = engine.sections[i].shown;
         return flags;
     };
-    const QStringList names = engine.logValue(kRunOptions, u"VisibilityNames"_s, kWhole)
+    const QStringList names = engine.logValue(kRunOptions, u"VisibilityNames"_s, wholeValue)
                                   .split(listSeparator, Qt::SkipEmptyParts);
     for (const QString &item : names) {
         if (int(engine.views.size()) >= TcrwEngine::maxListItems)
             break;
         engine.views.push_back(viewConfigT{item.mid(1), item[0] == u'1', shownFlags()});
     }
-    const QStringList flagItems = engine.logValue(kRunOptions, u"VisibilityFlags"_s, kWhole).split(listSeparator);
+    const QStringList flagItems = engine.logValue(kRunOptions, u"VisibilityFlags"_s, wholeValue).split(listSeparator);
     for (qsizetype j = 0; j < flagItems.size() && j < qsizetype(engine.views.size()); ++j) {
         std::vector<bool> &flags = engine.views[size_t(j)].flags;
         const QString &item = flagItems[j];
@@ -140,7 +138,7 @@ void readItems(TcrwEngine &engine, const QString &section, std::vector<restricti
             item.checked = true;
             item.name = key.trimmed();
         }
-        item.code = fromStoredLines(engine.logValue(section, key, kWhole));
+        item.code = fromStoredLines(engine.logValue(section, key, wholeValue));
         if (check != Check::None) {
             const bool duplicate = std::any_of(items.begin(), items.end(),
                                                [&](const restrictionItemT &earlier) { return earlier.name == item.name; });
@@ -315,7 +313,7 @@ void readDatabaseSetup(TcrwEngine &engine)
     for (int i = 0; i < engine.TotalTables && i < keys.size(); ++i) {
         dbaseItemT &t = engine.tables[size_t(i)];
         t.index = std::uint16_t(atolLike(keys[i]));
-        QStringList pieces = piecesOf(engine.logValue(kDatabaseSetup, keys[i], kWhole), 9, Qt::SkipEmptyParts);
+        QStringList pieces = piecesOf(engine.logValue(kDatabaseSetup, keys[i], wholeValue), 9, Qt::SkipEmptyParts);
         pieces.resize(9);
         const QString &head = pieces[0];
         const auto flag = [&](int at) { return at < head.size() && head[at] == u'1'; };
@@ -390,7 +388,7 @@ void readParameterSetup(TcrwEngine &engine)
         pe::ParameterFieldInfo &f = p.fieldInfo;
         pe::ParameterValueInfo &v = p.valueInfo;
         p.index = int(atolLike(keys[i]));
-        QStringList pieces = piecesOf(engine.logValue(kParameterSetup, keys[i], kWhole), 15, Qt::KeepEmptyParts);
+        QStringList pieces = piecesOf(engine.logValue(kParameterSetup, keys[i], wholeValue), 15, Qt::KeepEmptyParts);
         pieces.resize(15);
         const QString &head = pieces[0];
         const auto flag = [&](int at) { return at < head.size() && head[at] == u'1'; };

@@ -19,8 +19,6 @@ namespace {
 const QColor kBlack(0, 0, 0);
 const QColor kBlue(0, 0, 0xFF);
 
-//! Values of the initialization formula are read with this capacity.
-constexpr int kCapacity = 199;
 
 QString sectionName(SectionId id)
 {
@@ -202,7 +200,7 @@ void initReport(TcrwEngine &engine)
     engine.SelectListAlias = u"<none>"_s;
     forSettable(ReportSection, [&](const EntryDef &def) {
         const QString key = QString::fromLatin1(def.key);
-        const QString value = engine.logValue(section, key, kCapacity);
+        const QString value = engine.logValue(section, key, wholeValue);
         if (isKey(def, "GroupAccessList")) {
             groupAccess(engine, value);
         } else if (isKey(def, "GraphAccessList")) {
@@ -267,7 +265,7 @@ void initDateSelection(TcrwEngine &engine)
     engine.RestrictFormula.clear();
     forSettable(DateSelectionSection, [&](const EntryDef &def) {
         const QString key = QString::fromLatin1(def.key);
-        const QString value = engine.logValue(section, key, kCapacity);
+        const QString value = engine.logValue(section, key, wholeValue);
         QString *name = isKey(def, "FromName") ? &engine.FromName
                         : isKey(def, "ToName") ? &engine.ToName
                         : isKey(def, "AsAtName") ? &engine.AsAtName
@@ -309,7 +307,7 @@ void initHeaders(TcrwEngine &engine)
     int number = 0;
     forSettable(HeadersSection, [&](const EntryDef &def) {
         const QString key = QString::fromLatin1(def.key);
-        const QString value = engine.logValue(section, key, kCapacity);
+        const QString value = engine.logValue(section, key, wholeValue);
         ++number;
         if (number > 1)
             engine.HeaderInfo += listSeparator;
@@ -334,7 +332,7 @@ void initGroups(TcrwEngine &engine)
         }
         forSettable(AllGroupsSection, [&](const EntryDef &def) {
             const QString key = QString::fromLatin1(def.key);
-            const QString value = engine.logValue(section, key, kCapacity);
+            const QString value = engine.logValue(section, key, wholeValue);
             if (isKey(def, "Name")) {
                 if (value.isEmpty()) {
                     group.Name = section;

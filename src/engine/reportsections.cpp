@@ -19,8 +19,6 @@ const QString kReport = u"Report"_s;
 const QString kDateSelection = u"Date Selection"_s;
 const QString kHeaders = u"Headers"_s;
 
-constexpr int kReportCapacity = 799;
-constexpr int kSectionCapacity = 299;
 
 // Entry ids with a stored form or a reading rule of their own.
 enum : int {
@@ -224,7 +222,7 @@ void readReport(TcrwEngine &engine)
             return false;
         }
     };
-    readEntries(engine, ReportSection, kReport, nullptr, kReportCapacity, allowMissing, take);
+    readEntries(engine, ReportSection, kReport, nullptr, wholeValue, allowMissing, take);
     // Arrays whose stored list was missing (no active element) exist all the same.
     makeArray(engine.params, engine.TotalParams);
     makeArray(engine.groups, engine.ActiveGroups);
@@ -246,12 +244,12 @@ void readDateSelection(TcrwEngine &engine)
     };
     // Without date selection only the names are taken.
     const auto take = [&](const EntryDef &def, const QString &) { return !engine.SelectReportDates && !isName(def); };
-    readEntries(engine, DateSelectionSection, kDateSelection, nullptr, kSectionCapacity, allowMissing, take);
+    readEntries(engine, DateSelectionSection, kDateSelection, nullptr, wholeValue, allowMissing, take);
 }
 
 void readHeaders(TcrwEngine &engine)
 {
-    readEntries(engine, HeadersSection, kHeaders, nullptr, kSectionCapacity);
+    readEntries(engine, HeadersSection, kHeaders, nullptr, wholeValue);
 }
 
 void readGroups(TcrwEngine &engine)
@@ -263,7 +261,7 @@ void readGroups(TcrwEngine &engine)
     };
     for (int i = 0; i < firstOf(engine.groups, engine.ActiveGroups); ++i) {
         groupInfoT &group = engine.groups[size_t(i)];
-        readEntries(engine, AllGroupsSection, groupSectionName(group.groupNo), &group, kSectionCapacity, allowMissing);
+        readEntries(engine, AllGroupsSection, groupSectionName(group.groupNo), &group, wholeValue, allowMissing);
     }
 }
 

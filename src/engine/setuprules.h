@@ -10,6 +10,7 @@
 #include <QStringView>
 
 #include <functional>
+#include <limits>
 #include <optional>
 
 namespace qv {
@@ -20,6 +21,11 @@ struct groupInfoT;
 namespace setup {
 
 struct EntryDef;
+
+//! The capacity every setup value and key list is read with: whole. A value
+//! the writers wrote is read back as it was written, however long, and an
+//! author's value is judged as the author wrote it, never cut.
+inline constexpr int wholeValue = std::numeric_limits<int>::max();
 
 // [Report], [Date Selection], [Headers] and the group sections ("Group n").
 // Initialization rules: reportrules.cpp. Writers and readers: reportsections.cpp.

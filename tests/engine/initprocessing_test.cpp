@@ -358,6 +358,27 @@ TEST_F(InitProcessingTest, StoredFormsReadBackIntoTheSameValues)
          },
          {{u"Date Selection"_s, u"RestrictFormula"_s, QString()}, {u"Date Selection"_s, u"UseRecordSelect"_s, u"1"_s},
           {u"Group 1"_s, u"ByListNameFormulas"_s, QString()}, {u"Group 1"_s, u"GroupNameFormula"_s, QString()}}},
+        {"lists and section codes far longer than a line of the old capacities read back whole",
+         [](TcrwEngine &e) {
+             setGroups(e, 1, {0});
+             QStringList fields, names;
+             for (int i = 0; i < 60; ++i) {
+                 fields << u"{Customers.Field%1}"_s.arg(i);
+                 names << u"Field number %1"_s.arg(i);
+             }
+             e.groups[0].ByListFields = fields.join(del), e.groups[0].ByListNames = names.join(del);
+             e.groups[0].ByListNameFormulas.clear();
+             e.SortDetail = true, e.DetailSortFields = fields.join(del), e.DetailSortNames = names.join(del);
+             e.FromName = u"From"_s, e.ToName = u"To"_s, e.AsAtName = u"As At"_s;
+             e.HeaderInfo = u"1"_s, e.SetupFormulaName = u"<none>"_s;
+             e.TotalSections = 150;
+             e.sections.resize(150);
+             for (int i = 0; i < 150; ++i) {
+                 e.sections[size_t(i)].setCode(3000 + i % 25);
+                 e.sections[size_t(i)].shown = i % 2;
+             }
+         },
+         {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

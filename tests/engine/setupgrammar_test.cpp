@@ -118,14 +118,17 @@ TEST(SetupGrammar, References)
         });
         EXPECT_EQ(valid, c.valid);
         const QString log = engine->progressLog->text();
-        if (c.logged.isEmpty())
+        if (c.logged.isEmpty()) {
             EXPECT_EQ(log.trimmed(), QString()) << log.toStdString();
-        else
+        } else {
             EXPECT_TRUE(log.contains(c.logged)) << log.toStdString();
-        if (c.value == u"[Dates]"_s && valid)
+        }
+        if (c.value == u"[Dates]"_s && valid) {
             EXPECT_EQ(scratch, u"{Orders.OrderDate} // Order date\r\n"_s);
-        if (c.value == u"{@Net}"_s)
+        }
+        if (c.value == u"{@Net}"_s) {
             EXPECT_TRUE(scratch.contains(u"{Orders.Amount} / 1.2"_s));
+        }
     }
 }
 
