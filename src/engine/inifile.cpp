@@ -464,6 +464,66 @@ iniSection *iniFile::copySection(const iniSection *source)
     return target;
 }
 
+namespace {
+
+// How setValue keeps a value that a line could not hold as it is: a "//"
+// would cut it when the text is parsed again, a line break would end it. The
+// escape character introduces a code: "e" itself, "s" a slash that follows a
+// slash, "r" and "n" the line-end characters. Author-written text never holds
+// the escape character, so what it says reads as before.
+constexpr QChar kEscape = QChar(0x1A);
+
+bool needsEscape(QStringView value, qsizetype i)
+{
+    const QChar c = value[i];
+    return c == kEscape || c == u'\r' || c == u'\n' || (c == u'/' && i > 0 && value[i - 1] == u'/');
+}
+
+QString escapedValue(const QString &value)
+{
+    qsizetype first = 0;
+    while (first < value.size() && !needsEscape(value, first))
+        ++first;
+    if (first == value.size())
+        return value;
+    QString out = value.first(first);
+    for (qsizetype i = first; i < value.size(); ++i) {
+        if (!needsEscape(value, i)) {
+            out += value[i];
+            continue;
+        }
+        out += kEscape;
+        const QChar c = value[i];
+        out += c == kEscape ? u'e' : c == u'\r' ? u'r' : c == u'\n' ? u'n' : u's';
+    }
+    return out;
+}
+
+QString unescapedValue(const QString &value)
+{
+    if (!value.contains(kEscape))
+        return value;
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] != kEscape || i + 1 == value.size()) {
+            out += value[i];
+            continue;
+        }
+        switch (value[i + 1].unicode()) {
+        case u'e': out += kEscape; break;
+        case u's': out += u'/'; break;
+        case u'r': out += u'\r'; break;
+        case u'n': out += u'\n'; break;
+        default: out += value[i]; continue; // not a code: kept as it stands
+        }
+        ++i;
+    }
+    return out;
+}
+
+} // namespace
+
 QString iniFile::getString(QStringView section, const std::optional<QString> &key, const QString &defaultValue,
                            int capacity) const
 {
@@ -487,7 +547,7 @@ QString iniFile::getString(QStringView section, const std::optional<QString> &ke
     QString result = defaultValue;
     if (found && key) {
         if (const iniEntry *entry = found->findEntry(*key))
-            result = entry->value();
+            result = unescapedValue(entry->value());
     }
     if (result.size() > limit)
         result.truncate(limit);
@@ -542,7 +602,7 @@ void iniFile::setValue(const std::optional<QString> &section, const std::optiona
         return;
     found->removeEntry(*key);
     if (value)
-        found->setLine(QString(*key + u'=' + *value));
+        found->setLine(QString(*key + u'=' + escapedValue(*value)));
 }
 
 } // namespace qv

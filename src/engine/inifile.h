@@ -295,8 +295,8 @@ public:
     //! addSection with the source's name, then setLine of every source entry's text.
     iniSection *copySection(const iniSection *source);
 
-    //! The entry's value (absent reads as empty) or the default, cut to
-    //! capacity - 1 characters. Without a key, on a present section: the
+    //! The entry's value (absent reads as empty; one setValue escaped, as it
+    //! was given) or the default, cut to capacity - 1 characters. Without a key, on a present section: the
     //! section's keys in slot order, each followed by kKeyListSeparator; when
     //! that passes capacity - 1 characters it is cut to capacity - 2.
     QString getString(QStringView section, const std::optional<QString> &key, const QString &defaultValue,
@@ -309,7 +309,10 @@ public:
     bool getBool(QStringView section, QStringView key, bool defaultValue) const;
     //! Nothing without a section (or when the document has none of that name) or
     //! without a key. Otherwise removes the key, then, with a value, setLine of
-    //! key "=" value: a call without a value deletes the key.
+    //! key "=" value: a call without a value deletes the key. A value holding
+    //! "//", a line break or the character 26 is kept in an escaped form that
+    //! the text can hold (a "//" would cut it when parsed again, a line break
+    //! end it); getString gives it back as it was given.
     void setValue(const std::optional<QString> &section, const std::optional<QString> &key,
                   const std::optional<QString> &value);
 

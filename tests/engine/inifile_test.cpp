@@ -292,6 +292,38 @@ TEST(IniText, AMultiLineValueWithLfEndsRoundTrips)
     EXPECT_EQ(raw.getString(u"R", u"k"_s, {}, 4000), u"{Orders.Amount} > 100 AND"_s);
 }
 
+TEST(IniText, SetValueKeepsValuesThatALineCouldNotHold)
+{
+    // A "//" would cut the value when the text is parsed again and a line
+    // break would end it; setValue keeps them, and getString gives them back.
+    const QChar sub(0x1A);
+    const QString values[] = {
+        u"QPSQL://report@db.example:5432/sales"_s,
+        u"{Orders.Url} = \"http://x\" // a comment in code"_s,
+        u"///"_s,
+        u"a/b/ c /"_s,
+        u"line\rbreaks\nalone"_s,
+        QString(sub) + u"s"_s + sub + sub + u"e"_s,
+        QString(sub),
+        u"ends with an escape "_s + sub,
+        u"plain text"_s,
+    };
+    for (const QString &value : values) {
+        SCOPED_TRACE(show(value));
+        iniFile doc(u"[S]"_s);
+        doc.setValue(u"S"_s, u"k"_s, value);
+        EXPECT_EQ(doc.getString(u"S", u"k"_s, {}, 1 << 20), value);
+        const QString text = doc.text();
+        EXPECT_FALSE(text.contains(u"//"_s)) << show(text);
+        EXPECT_EQ(text.count(u'\n'), 2) << show(text);
+        const iniFile back(text);
+        EXPECT_EQ(back.getString(u"S", u"k"_s, {}, 1 << 20), value) << show(text);
+    }
+    // What an author writes reads as before: a "//" still begins a comment.
+    EXPECT_EQ(iniFile(u"[S]\r\nk=a // note"_s).getString(u"S", u"k"_s, {}, 99), u"a"_s);
+    EXPECT_EQ(iniFile(u"[S]\r\nk=plain"_s).text(), u"[S]\r\nk=plain\r\n"_s);
+}
+
 TEST(IniText, LargeTextsParseWholeAndRoundTripExactly)
 {
     // Many sections, one section of many entries, and one very long value: every
