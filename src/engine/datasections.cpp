@@ -7,6 +7,10 @@
 // view list is never cut, so what a writer stores is what a reader gets back.
 // The lists of restrictions, initialization code items and views keep their
 // limit of TcrwEngine::maxListItems items.
+//
+// A stored setup is text anyone may edit: the records and flags made from its
+// counts (TotalSections, TotalTables, TotalParams) stay within
+// kMaxStoredRecords, like the arrays the [Report] section makes from them.
 
 #include "engine/inifile.h"
 #include "engine/setuprules.h"
@@ -32,6 +36,15 @@ const QString kRecordRestrictions = u"Record Restrictions"_s;
 const QString kInitializationCode = u"Initialization Code"_s;
 const QString kDatabaseSetup = u"Database Setup"_s;
 const QString kParameterSetup = u"Parameter Setup"_s;
+
+//! The most records or flags a reader makes from a count of the setup.
+constexpr int kMaxStoredRecords = 4096;
+
+//! \a count as a number of records a reader makes: 0 to kMaxStoredRecords.
+size_t storedRecords(int count)
+{
+    return size_t(std::clamp(count, 0, kMaxStoredRecords));
+}
 
 //! The field separator of a [Parameter Setup] value.
 const QString kParamSeparator = u" "_s + listSeparator;
@@ -82,6 +95,20 @@ QStringList piecesOf(const QString &value, qsizetype count, Qt::SplitBehavior be
     return pieces;
 }
 
+//! \a text as one piece of a stored value that must stay on its line and
+//! keep its pieces: a line break would end the entry (what follows becoming
+//! an entry of its own) and the character 127 would cut the text into two
+//! pieces, so each becomes a blank. Texts of the report (a parameter's
+//! prompt, a value's description) may hold them.
+QString onePiece(QString text)
+{
+    for (QChar &c : text) {
+        if (c == u'\r' || c == u'\n' || c == listSeparator)
+            c = u' ';
+    }
+    return text;
+}
+
 //! The section \a name removed from the setup and made anew, empty.
 void remakeSection(iniFile &doc, const QString &name)
 {
@@ -95,7 +122,7 @@ void readViews(TcrwEngine &engine)
 {
     engine.views.clear();
     const auto shownFlags = [&] {
-        std::vector<bool> flags(size_t(std::max(engine.TotalSections, 0)), false);
+        std::vector<bool> flags(storedRecords(engine.TotalSections), false);
         for (size_t i = 0; i < flags.size() && i < engine.sections.size(); ++i)
             flags[i] = engine.sections[i].shown;
         return flags;
@@ -181,7 +208,8 @@ void writeItems(TcrwEngine &engine, const QString &section, const std::vector<re
         return;
     remakeSection(*engine.setupDoc, section);
     for (const restrictionItemT &item : items)
-        engine.setupDoc->setValue(section, (item.checked ? u"1,"_s : u"0,"_s) + item.name, toStoredLines(item.code));
+        engine.setupDoc->setValue(section, (item.checked ? u"1,"_s : u"0,"_s) + onePiece(item.name),
+                                  toStoredLines(item.code));
 }
 
 // --- [Parameter Setup]
@@ -230,7 +258,7 @@ void writeRunOptions(TcrwEngine &engine)
         return;
     QStringList names, flags;
     for (const viewConfigT &view : engine.views) {
-        names << bit(view.enabled) + view.name;
+        names << bit(view.enabled) + onePiece(view.name);
         QString item;
         for (const bool flag : view.flags)
             item += bit(flag);
@@ -295,7 +323,7 @@ void writeDatabaseSetup(TcrwEngine &engine)
                         + bit(t.propagateSession) + QString::number(t.kind);
         for (const QString *text : {&t.location, &t.newLocation, &t.server, &t.database, &t.userId, &t.password,
                                     &t.sessionUserId, &t.sessionPassword})
-            value += listSeparator + (text->isEmpty() ? u" "_s : *text);
+            value += listSeparator + (text->isEmpty() ? u" "_s : onePiece(*text));
         engine.setupDoc->setValue(kDatabaseSetup, QString::number(t.index), value);
     }
 }
@@ -307,10 +335,10 @@ void readDatabaseSetup(TcrwEngine &engine)
         engine.tables.clear();
         return;
     }
-    engine.tables.assign(size_t(std::max(engine.TotalTables, 0)), dbaseItemT{});
+    engine.tables.assign(storedRecords(engine.TotalTables), dbaseItemT{});
     const QStringList keys = keysOf(*engine.setupDoc, kDatabaseSetup);
     bool logonTaken = false, sessionTaken = false;
-    for (int i = 0; i < engine.TotalTables && i < keys.size(); ++i) {
+    for (int i = 0; i < int(engine.tables.size()) && i < keys.size(); ++i) {
         dbaseItemT &t = engine.tables[size_t(i)];
         t.index = std::uint16_t(atolLike(keys[i]));
         QStringList pieces = piecesOf(engine.logValue(kDatabaseSetup, keys[i], wholeValue), 9, Qt::SkipEmptyParts);
@@ -357,15 +385,15 @@ void writeParameterSetup(TcrwEngine &engine)
             QString::number(int(f.type)),
             QString::number(p.defaultCount),
             QString::number(p.currentCount),
-            p.defaultList,
-            p.currentList,
-            f.name,
-            f.prompt,
-            f.defaultValue ? f.defaultValue->text() : QString(),
-            f.currentValue ? f.currentValue->text() : QString(),
+            onePiece(p.defaultList),
+            onePiece(p.currentList),
+            onePiece(f.name),
+            onePiece(f.prompt),
+            f.defaultValue ? onePiece(f.defaultValue->text()) : QString(),
+            f.currentValue ? onePiece(f.currentValue->text()) : QString(),
             number(f.limited ? f.minimum : 0),
             number(f.limited ? f.maximum : 0),
-            p.value.text(),
+            onePiece(p.value.text()),
         };
         engine.setupDoc->setValue(kParameterSetup, QString::number(p.index), fields.join(kParamSeparator));
     }
@@ -381,9 +409,9 @@ void readParameterSetup(TcrwEngine &engine)
         engine.params.clear();
         return;
     }
-    engine.params.assign(size_t(std::max(engine.TotalParams, 0)), paramInfoT{});
+    engine.params.assign(storedRecords(engine.TotalParams), paramInfoT{});
     const QStringList keys = keysOf(*engine.setupDoc, kParameterSetup);
-    for (int i = 0; i < engine.TotalParams && i < keys.size(); ++i) {
+    for (int i = 0; i < int(engine.params.size()) && i < keys.size(); ++i) {
         paramInfoT &p = engine.params[size_t(i)];
         pe::ParameterFieldInfo &f = p.fieldInfo;
         pe::ParameterValueInfo &v = p.valueInfo;

@@ -124,14 +124,10 @@ void TcrwEngine::readGraphInfo()
             graph.type = PEGetGraphTypeInfo(code, position);
             graph.options = PEGetGraphOptionInfo(code, position);
             graph.axes = PEGetGraphAxisInfo(code, position);
-            for (int t = 0; t < int(graph.texts.size()); ++t) {
-                // A text the graph does not have comes back as a failure; it stays empty.
-                try {
-                    graph.texts[size_t(t)] = PEGetGraphTextInfo(code, position, t);
-                } catch (const TcrwException &) {
-                    graph.texts[size_t(t)].clear();
-                }
-            }
+            // A text the graph does not have comes back empty; a failure here
+            // is reported like any other and ends this graph's reading.
+            for (int t = 0; t < int(graph.texts.size()); ++t)
+                graph.texts[size_t(t)] = PEGetGraphTextInfo(code, position, t);
             for (int f = 0; f < int(graph.fonts.size()); ++f)
                 graph.fonts[size_t(f)] = PEGetGraphFontInfo(code, position, f);
         } catch (const TcrwException &error) {

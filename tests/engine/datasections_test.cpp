@@ -8,7 +8,11 @@
 #include "enginefixture.h"
 #include "printengine/reportfixture.h"
 
+#include <QDateTime>
+
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace qv;
 using namespace Qt::Literals::StringLiterals;
@@ -129,6 +133,10 @@ TEST(DataSections, ViewsWrittenAndReadBack)
         EXPECT_EQ(e.setupDoc->getString(u"Run Options", u"VisibilityNames"_s, {}, 999), joined({u"1Summary"_s, u"0Detail"_s}));
         EXPECT_EQ(e.setupDoc->getString(u"Run Options", u"VisibilityFlags"_s, {}, 999),
                   joined({u"1111111111"_s, u"0000111100"_s}));
+        // Names with blanks and commas, and an empty one, come back as they were.
+        e.views.push_back(viewConfigT{u"East, West  and more"_s, true, bits("1000000001")});
+        e.views.push_back(viewConfigT{QString(), false, bits("0101010101")});
+        setup::writeRunOptions(e);
         const std::vector<viewConfigT> written = e.views;
         *e.setupDoc = iniFile(e.setupDoc->text());
         setup::readRunOptions(e);
@@ -250,6 +258,10 @@ TEST(DataSections, ItemsWrittenAndReadBack)
          u"{Orders.Amount} > 10 and"_s + del + del + u"{Orders.Amount} < 20"_s},
         {{u"East only"_s, u"{Customers.Region} = \"East\""_s, false}, u"0,East only"_s, u"{Customers.Region} = \"East\""_s},
         {{u"Blank"_s, QString(), true}, u"1,Blank"_s, QString()},
+        {{u"0,Nested"_s, u"x"_s, true}, u"1,0,Nested"_s, u"x"_s},
+        {{u"With, commas and  blanks"_s, u"{Orders.Amount} in [1, 2]"_s, false}, u"0,With, commas and  blanks"_s,
+         u"{Orders.Amount} in [1, 2]"_s},
+        {{QString(), u"a\r\nb"_s + del + u"c"_s, false}, u"0,"_s, u"a"_s + del + del + u"b"_s + del + u"c"_s},
     };
     for (const bool restrictions : {true, false}) {
         const QString section = restrictions ? u"Record Restrictions"_s : u"Initialization Code"_s;
@@ -309,6 +321,19 @@ TEST(DataSections, TablesWrittenAndReadBack)
     bare.kind = 1;
     bare.propagateLogon = true; // a second table asking to propagate
     bare.propagateSession = true;
+    dbaseItemT odd; // texts with blanks and commas, extreme numbers
+    odd.index = 65535;
+    odd.kind = -5;
+    odd.setLogon = true;
+    odd.propagateSession = true; // the first table took it
+    odd.location = u"/data/Sales Files/sales, 2024.sqlite"_s;
+    odd.server = u"db 1, east"_s;
+    odd.sessionPassword = u"Alias with  blanks"_s;
+    dbaseItemT large;
+    large.index = 2;
+    large.kind = std::numeric_limits<int>::max();
+    large.openSession = true;
+    large.userId = QString(5000, u'u');
     const QString sp = u" "_s;
     const QString fullStored = u"11111"_s + del + u"/data/sales.sqlite"_s + del + u"/other/sales.sqlite"_s + del + u"db1"_s
                                + del + u"sales"_s + del + u"reader"_s + del + u"SalesAlias"_s + del + u"sess"_s + del
@@ -317,17 +342,33 @@ TEST(DataSections, TablesWrittenAndReadBack)
                                + del + sp;
 
     auto engine = onSales(u"[Database Setup]\r\n7=stale\r\n"_s, [&](TcrwEngine &e) {
-        e.TotalTables = 2;
-        e.tables = {full, bare};
+        e.TotalTables = 4;
+        e.tables = {full, bare, odd, large};
         setup::writeDatabaseSetup(e);
         EXPECT_EQ(e.setupDoc->getString(u"Database Setup", u"0"_s, {}, 9999), fullStored);
         EXPECT_EQ(e.setupDoc->getString(u"Database Setup", u"1"_s, {}, 9999), bareStored);
-        EXPECT_EQ(e.setupDoc->findSection(u"Database Setup")->entryCount(), 2);
+        EXPECT_EQ(e.setupDoc->getString(u"Database Setup", u"65535"_s, {}, 9999),
+                  u"1001-5"_s + del + u"/data/Sales Files/sales, 2024.sqlite"_s + del + sp + del + u"db 1, east"_s + del
+                      + sp + del + sp + del + sp + del + sp + del + u"Alias with  blanks"_s);
+        EXPECT_EQ(e.setupDoc->findSection(u"Database Setup")->entryCount(), 4);
 
         *e.setupDoc = iniFile(e.setupDoc->text());
         e.tables.clear();
         setup::readDatabaseSetup(e);
-        ASSERT_EQ(e.tables.size(), 2u);
+        ASSERT_EQ(e.tables.size(), 4u);
+        const dbaseItemT &c = e.tables[2], &d = e.tables[3];
+        EXPECT_EQ(c.index, 65535);
+        EXPECT_EQ(c.kind, -5);
+        EXPECT_TRUE(c.setLogon);
+        EXPECT_FALSE(c.openSession || c.propagateLogon || c.propagateSession);
+        EXPECT_EQ(c.location, odd.location);
+        EXPECT_EQ(c.server, odd.server);
+        EXPECT_EQ(c.sessionPassword, odd.sessionPassword);
+        EXPECT_TRUE(c.newLocation.isEmpty() && c.database.isEmpty() && c.userId.isEmpty());
+        EXPECT_EQ(d.index, 2);
+        EXPECT_EQ(d.kind, large.kind);
+        EXPECT_TRUE(d.openSession);
+        EXPECT_EQ(d.userId, large.userId);
         const dbaseItemT &a = e.tables[0], &b = e.tables[1];
         EXPECT_EQ(a.index, 0);
         EXPECT_EQ(a.kind, 1);
@@ -432,4 +473,203 @@ TEST(DataSections, ParameterEntriesReadLeniently)
     EXPECT_EQ(p.fieldInfo.type, pe::TypedValue::Type::String);          // 99 is no type
     EXPECT_FALSE(p.fieldInfo.defaultValue.has_value());
     EXPECT_TRUE(p.fieldInfo.name.isEmpty());
+}
+
+TEST(DataSections, ParametersOfEveryValueTypeWrittenAndReadBack)
+{
+    using Type = pe::TypedValue::Type;
+    using Kind = pe::ReportParameter::ValueKind;
+    using Sort = pe::ReportParameter::PickListSort;
+    const QChar item(31), desc(30);
+    const QDateTime when(QDate(2024, 1, 2), QTime(3, 4, 5));
+    // Every flag of a case is set or none is; a case without flags is not
+    // limited, so its minimum and maximum read back as 0.
+    const struct
+    {
+        Type type;
+        QVariant value, defaultValue, currentValue; // null: no value record, no default, no current value
+        bool flags;
+        int index, groupNumber, defaultCount;
+        Kind kind;
+        Sort sort;
+        QString name, prompt, defaultList, currentList;
+        double minimum, maximum;
+    } cases[] = {
+        {Type::Number, -2.5, 1e300, 123456789012345.0, true, -7, -3, 2, Kind::Range, Sort::NumericDescending,
+         u"Amount, net  total"_s, u"Give an amount, please"_s,
+         u"1.5"_s + desc + u"One and a half"_s + item + u"-3"_s + desc + u' ', u"=0,!1"_s + item + u"!-1,=3"_s, -1e15,
+         1e20},
+        {Type::Currency, 0.0, 19.99, QVariant(), false, 1, 0, 1, Kind::Discrete, Sort::None, u"Price"_s, QString(),
+         u"0"_s + desc + u"Nothing, at all"_s, QString(), 0, 0},
+        {Type::Boolean, false, true, false, true, 2, 1000000, 0, Kind::DiscreteAndRange, Sort::AlphaAscending,
+         u"Flag"_s, u"Yes or no"_s, QString(), QString(), 0, 1},
+        {Type::Date, QDate(2000, 7, 5), QDate(1999, 12, 31), QDate(2024, 2, 29), false, 3, 0, 1, Kind::Range,
+         Sort::None, u"From Date"_s, u"From"_s, u"2000,07,05"_s + desc + u"Mid year"_s, u"=0,=0"_s, 0, 0},
+        {Type::String, u"East, West  End"_s, u"North"_s, u"a, b, c"_s, true, 65536, 7, 2, Kind::Discrete,
+         Sort::AlphaDescending, u"Region"_s, u"Which region?"_s,
+         u"North"_s + desc + u"Northern offices"_s + item + u"South, far"_s + desc + u' ', u"=1,"_s, 1, 255},
+        {Type::DateTime, when, when.addDays(-400), when.addSecs(59), false, 5, 0, 1, Kind::Discrete, Sort::None,
+         u"Since"_s, u"Since when"_s, u"2024,01,02,03,04,05"_s + desc + u"Start"_s, QString(), 0, 0},
+        {Type::Time, QTime(13, 4, 0), QTime(0, 0, 0), QTime(23, 59, 59), true, 6, 0, 1, Kind::Range,
+         Sort::NumericAscending, u"At"_s, u"At what time"_s, u"13,04,00"_s + desc + u"Lunch"_s, u"!0,!0"_s, 0, 86399},
+        {Type::String, QVariant(), QVariant(), QVariant(), false, std::numeric_limits<int>::max(), 0, 0,
+         Kind::Discrete, Sort::None, QString(), QString(), QString(), QString(), 0, 0},
+    };
+    std::vector<paramInfoT> written;
+    for (const auto &c : cases) {
+        paramInfoT p;
+        p.active = c.flags;
+        p.index = c.index;
+        p.defaultCount = c.defaultCount;
+        p.currentCount = c.currentList.isEmpty() ? 0 : 1;
+        p.defaultList = c.defaultList;
+        p.currentList = c.currentList;
+        p.valueInfo = {c.kind, c.flags, c.flags, c.flags, c.flags, c.groupNumber, c.flags};
+        p.pickList = {c.flags, c.sort, c.flags};
+        pe::ParameterFieldInfo &f = p.fieldInfo;
+        f.name = c.name;
+        f.prompt = c.prompt;
+        f.type = c.type;
+        if (!c.defaultValue.isNull())
+            f.defaultValue = pe::TypedValue{c.type, c.defaultValue};
+        if (!c.currentValue.isNull())
+            f.currentValue = pe::TypedValue{c.type, c.currentValue};
+        f.needsCurrentValue = f.limited = f.hidden = c.flags;
+        f.minimum = c.minimum;
+        f.maximum = c.maximum;
+        p.value = {c.type, c.value};
+        written.push_back(p);
+    }
+    auto engine = onSales(u"[Parameter Setup]\r\n"_s, [&](TcrwEngine &e) {
+        e.TotalParams = int(written.size());
+        e.params = written;
+        setup::writeParameterSetup(e);
+        *e.setupDoc = iniFile(e.setupDoc->text());
+        e.params.clear();
+        setup::readParameterSetup(e);
+    });
+    ASSERT_EQ(engine->params.size(), written.size());
+    for (size_t i = 0; i < written.size(); ++i) {
+        const paramInfoT &r = engine->params[i], &w = written[i];
+        SCOPED_TRACE(int(w.fieldInfo.type));
+        EXPECT_EQ(r.active, w.active);
+        EXPECT_EQ(r.index, w.index);
+        EXPECT_EQ(r.defaultCount, w.defaultCount);
+        EXPECT_EQ(r.currentCount, w.currentCount);
+        EXPECT_EQ(r.defaultList, w.defaultList);
+        EXPECT_EQ(r.currentList, w.currentList);
+        EXPECT_EQ(r.valueInfo, w.valueInfo);
+        EXPECT_EQ(r.pickList, w.pickList);
+        EXPECT_EQ(r.fieldInfo.name, w.fieldInfo.name);
+        EXPECT_EQ(r.fieldInfo.prompt, w.fieldInfo.prompt);
+        EXPECT_EQ(r.fieldInfo.type, w.fieldInfo.type);
+        EXPECT_EQ(r.fieldInfo.defaultValue, w.fieldInfo.defaultValue);
+        EXPECT_EQ(r.fieldInfo.currentValue, w.fieldInfo.currentValue);
+        EXPECT_EQ(r.fieldInfo.needsCurrentValue, w.fieldInfo.needsCurrentValue);
+        EXPECT_EQ(r.fieldInfo.limited, w.fieldInfo.limited);
+        EXPECT_EQ(r.fieldInfo.hidden, w.fieldInfo.hidden);
+        EXPECT_EQ(r.fieldInfo.minimum, w.fieldInfo.limited ? w.fieldInfo.minimum : 0);
+        EXPECT_EQ(r.fieldInfo.maximum, w.fieldInfo.limited ? w.fieldInfo.maximum : 0);
+        EXPECT_EQ(r.value, w.value);
+    }
+    EXPECT_TRUE(engine->ok);
+}
+
+TEST(DataSections, HandEditedCountsAndValuesStayBounded)
+{
+    // A stored setup edited by hand: counts far beyond any report, a key
+    // past the range of numbers, a value of many thousand characters.
+    const QString location = QString(200000, u'x');
+    const QString text = u"[Run Options]\r\nVisibilityNames=1A"_s + del + u"0B\r\nVisibilityFlags="_s
+                         + QString(100000, u'0') + u"\r\n[Database Setup]\r\n99999999999999999999999=1111-5"_s + del
+                         + location + u"\r\n[Parameter Setup]\r\n-99999999999999999999999=1111111111111999999999999"_s
+                         + del + u"9999999999999999"_s + del + del + del + u"-99999999999999999999"_s + u"\r\n"_s;
+    const struct
+    {
+        int count;
+        size_t records; // tables and parameters, and flags per view
+    } cases[] = {{std::numeric_limits<int>::max(), 4096}, {100000, 4096}, {10, 10}, {0, 0}, {-5, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.count);
+        auto engine = onSales(text, [&](TcrwEngine &e) {
+            e.TotalSections = e.TotalTables = e.TotalParams = c.count;
+            setup::readRunOptions(e);
+            setup::readDatabaseSetup(e);
+            setup::readParameterSetup(e);
+            ASSERT_EQ(e.views.size(), 2u);
+            for (const viewConfigT &view : e.views)
+                EXPECT_EQ(view.flags.size(), c.records);
+            ASSERT_EQ(e.tables.size(), c.records);
+            ASSERT_EQ(e.params.size(), c.records);
+            if (c.records > 0) {
+                EXPECT_EQ(e.tables[0].location, location);
+                EXPECT_EQ(e.tables[0].kind, -5);
+                EXPECT_TRUE(e.params[0].active);
+                EXPECT_EQ(e.params[0].fieldInfo.type, pe::TypedValue::Type::Number); // an empty field reads 0
+            }
+            // Written back, it is still a setup the program takes in.
+            setup::writeRunOptions(e);
+            setup::writeDatabaseSetup(e);
+            setup::writeParameterSetup(e);
+            EXPECT_LE(iniFile::utf8Size(e.setupDoc->text()), iniFile::maxTextBytes);
+        });
+        EXPECT_TRUE(engine->ok);
+    }
+}
+
+TEST(DataSections, LineBreaksInTextsKeepEveryEntryOnItsLine)
+{
+    // Texts of the report (a prompt, a value's description) may hold line
+    // breaks and the character 127; stored, each becomes a blank, so that no
+    // entry breaks in two and no text falls into the next piece.
+    const QChar desc(30);
+    auto engine = onSales(u"[Report]"_s, [&](TcrwEngine &e) {
+        e.views = {viewConfigT{u"Two\r\nlines"_s + del + u"x"_s, true, bits("1111111111")},
+                   viewConfigT{u"Second"_s, false, bits("0000000000")}};
+        e.restrictions = {{u"Name\nbroken"_s, u"{Orders.Amount} > 1"_s, true}, {u"Next"_s, u"true"_s, false}};
+        e.TotalTables = 2;
+        e.tables.assign(2, dbaseItemT{});
+        e.tables[0].location = u"line\nbreak"_s + del + u"x"_s;
+        e.tables[1].index = 1;
+        e.tables[1].server = u"s"_s;
+        e.TotalParams = 2;
+        e.params.assign(2, paramInfoT{});
+        paramInfoT &p = e.params[0];
+        p.active = true;
+        p.fieldInfo.prompt = u"Enter the region\r\n(blank: all)"_s;
+        p.defaultList = u"North"_s + desc + u"Northern\r\noffices"_s;
+        p.fieldInfo.defaultValue = pe::TypedValue{pe::TypedValue::Type::String, u"a"_s + del + u"b"_s};
+        p.value = pe::TypedValue{pe::TypedValue::Type::String, u"c\nd"_s};
+        e.params[1].index = 1;
+        e.params[1].fieldInfo.name = u"Second"_s;
+        setup::writeRunOptions(e);
+        setup::writeRestrictions(e);
+        setup::writeDatabaseSetup(e);
+        setup::writeParameterSetup(e);
+        *e.setupDoc = iniFile(e.setupDoc->text());
+        setup::readRunOptions(e);
+        setup::readRestrictions(e);
+        setup::readDatabaseSetup(e);
+        setup::readParameterSetup(e);
+    });
+    ASSERT_EQ(engine->views.size(), 2u);
+    EXPECT_EQ(engine->views[0].name, u"Two  lines x"_s);
+    EXPECT_EQ(engine->views[1].name, u"Second"_s);
+    EXPECT_EQ(engine->views[1].flags, bits("0000000000"));
+    ASSERT_EQ(engine->restrictions.size(), 2u);
+    EXPECT_EQ(engine->restrictions[0].name, u"Name broken"_s);
+    EXPECT_EQ(engine->restrictions[1].name, u"Next"_s);
+    ASSERT_EQ(engine->tables.size(), 2u);
+    EXPECT_EQ(engine->tables[0].location, u"line break x"_s);
+    EXPECT_TRUE(engine->tables[0].newLocation.isEmpty());
+    EXPECT_EQ(engine->tables[1].index, 1);
+    EXPECT_EQ(engine->tables[1].server, u"s"_s);
+    ASSERT_EQ(engine->params.size(), 2u);
+    const paramInfoT &p = engine->params[0];
+    EXPECT_EQ(p.fieldInfo.prompt, u"Enter the region  (blank: all)"_s);
+    EXPECT_EQ(p.defaultList, u"North"_s + desc + u"Northern  offices"_s);
+    EXPECT_EQ(p.fieldInfo.defaultValue, (pe::TypedValue{pe::TypedValue::Type::String, u"a b"_s}));
+    EXPECT_EQ(p.value, (pe::TypedValue{pe::TypedValue::Type::String, u"c d"_s}));
+    EXPECT_EQ(engine->params[1].index, 1);
+    EXPECT_EQ(engine->params[1].fieldInfo.name, u"Second"_s);
 }
