@@ -158,7 +158,9 @@ bool isCarriedOverSection(QStringView name)
 
 long readNumber(QStringView text)
 {
-    return atolOf(text);
+    // Saturated at the bounds of an int, which every stored number goes
+    // into: 99999999999 is a huge count, never one wrapped round to a small one.
+    return std::clamp(atolOf(text), long(INT_MIN), long(INT_MAX));
 }
 
 void writeEntries(TcrwEngine &engine, int sectionId, const QString &sectionName, const groupInfoT *group,
@@ -209,7 +211,7 @@ void readEntries(TcrwEngine &engine, int sectionId, const QString &sectionName, 
         if (m.flag)
             *m.flag = value == u"1";
         else if (m.number)
-            *m.number = int(atolOf(value));
+            *m.number = int(readNumber(value));
         else if (m.text)
             *m.text = value;
     }

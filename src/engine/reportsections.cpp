@@ -47,6 +47,18 @@ enum : int {
 //! counts stays within this many elements.
 constexpr int kMaxStoredElements = 4096;
 
+//! A count of a stored setup beyond 0..kMaxStoredElements cannot be the
+//! report's: it is an error line, and the count is kept within those bounds,
+//! so that no array, view or loop is made from it.
+void boundCount(TcrwEngine &engine, const char *key, int &count)
+{
+    if (count >= 0 && count <= kMaxStoredElements)
+        return;
+    engine.log(TcrwEngine::LogError, u"\t"_s + QLatin1StringView(key) + u'=' + QString::number(count)
+                                         + u" is out of range (0 to "_s + QString::number(kMaxStoredElements) + u')');
+    count = std::clamp(count, 0, kMaxStoredElements);
+}
+
 //! The first \a count elements of \a items, bounded by their size.
 template<typename T>
 int firstOf(const std::vector<T> &items, int count)
@@ -223,6 +235,11 @@ void readReport(TcrwEngine &engine)
         }
     };
     readEntries(engine, ReportSection, kReport, nullptr, wholeValue, allowMissing, take);
+    for (const auto &[key, count] : {std::pair{"TotalTables", &engine.TotalTables}, {"TotalParams", &engine.TotalParams},
+                                     {"TotalGroups", &engine.TotalGroups}, {"TotalGraphs", &engine.TotalGraphs},
+                                     {"ActiveParams", &engine.ActiveParams}, {"ActiveGroups", &engine.ActiveGroups},
+                                     {"ActiveGraphs", &engine.ActiveGraphs}, {"TotalSections", &engine.TotalSections}})
+        boundCount(engine, key, *count);
     // Arrays whose stored list was missing (no active element) exist all the same.
     makeArray(engine.params, engine.TotalParams);
     makeArray(engine.groups, engine.ActiveGroups);

@@ -222,6 +222,12 @@ void TcrwEngine::parseList(const QString &text, QString &fields, QString &names,
                         name.remove(0, 1);
                 }
             }
+            // The separator of the stored lists inside an item would split it
+            // in two and put every later name beside the wrong field.
+            if (item.contains(setup::listSeparator) || name.contains(setup::listSeparator)) {
+                reject(line);
+                continue;
+            }
             fieldItems << item;
             nameItems << name;
         }

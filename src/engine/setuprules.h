@@ -80,7 +80,8 @@ void readEntries(TcrwEngine &engine, int sectionId, const QString &sectionName, 
                  const std::function<bool(const EntryDef &)> &allowMissing = {},
                  const std::function<bool(const EntryDef &, const QString &)> &take = {});
 //! A stored number read as atol reads it: leading blanks, a sign, the digits
-//! up to the first other character; 0 without digits.
+//! up to the first other character; 0 without digits. Saturated at the
+//! bounds of an int.
 long readNumber(QStringView text);
 
 } // namespace setup

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <tuple>
 
@@ -189,7 +190,9 @@ TEST_F(InitProcessingTest, StoredNumbersReadLikeAtol)
     {
         QString text;
         long value;
-    } cases[] = {{u"12"_s, 12}, {u" 7x"_s, 7}, {u"-3"_s, -3}, {u"+4"_s, 4}, {u"x1"_s, 0}, {QString(), 0}, {u"0012"_s, 12}};
+    } cases[] = {{u"12"_s, 12}, {u" 7x"_s, 7}, {u"-3"_s, -3}, {u"+4"_s, 4}, {u"x1"_s, 0}, {QString(), 0}, {u"0012"_s, 12},
+                   {u"99999999999"_s, INT_MAX}, {u"4294967306"_s, INT_MAX}, {u"-99999999999"_s, INT_MIN},
+                   {QString(500, u'9'), INT_MAX}};
     for (const auto &c : cases)
         EXPECT_EQ(setup::readNumber(c.text), c.value) << c.text.toStdString();
 }
