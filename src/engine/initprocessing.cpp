@@ -352,14 +352,18 @@ std::optional<iniFile> extractFormulaSections(QStringView formulaText)
     }
 
     // Where each header line first stands, by its name folded: one pass, so
-    // a formula of many sections is read in linear time.
+    // a formula of many sections is read in linear time. A later header of
+    // the same name counts for nothing (QHash::emplace would keep the last).
     QHash<QString, qsizetype> headers;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (!lines[i].startsWith(u'['))
             continue;
         const qsizetype close = lines[i].indexOf(u']');
-        if (close > 0)
-            headers.emplace(lines[i].sliced(1, close - 1).toString().toCaseFolded(), i);
+        if (close <= 0)
+            continue;
+        const QString name = lines[i].sliced(1, close - 1).toString().toCaseFolded();
+        if (!headers.contains(name))
+            headers.insert(name, i);
     }
 
     const iniFile parsed(formulaText);
