@@ -248,15 +248,27 @@ bool IniProcessing::processInit(TcrwEngine &engine)
         }
     }
 
+    // The report's counts: without them no rule can judge anything, so a
+    // print engine failure here is logged and ends processing before the
+    // rules, and the log still gets its closing lines.
+    bool counted = false;
     if (mandatoryPresent) {
-        engine.TotalGroups = engine.PEGetNGroups();
-        engine.TotalSections = engine.PEGetNSections();
-        engine.TotalTables = engine.PEGetNTables();
-        engine.TotalParams = engine.PEGetNParameterFields();
-        engine.TotalGraphs = 0;
-        engine.sections.resize(size_t(std::max(engine.TotalSections, 0)));
-        engine.tables.resize(size_t(std::max(engine.TotalTables, 0)));
-        engine.scanSections();
+        try {
+            engine.TotalGroups = engine.PEGetNGroups();
+            engine.TotalSections = engine.PEGetNSections();
+            engine.TotalTables = engine.PEGetNTables();
+            engine.TotalParams = engine.PEGetNParameterFields();
+            engine.TotalGraphs = 0;
+            engine.sections.resize(size_t(std::max(engine.TotalSections, 0)));
+            engine.tables.resize(size_t(std::max(engine.TotalTables, 0)));
+            engine.scanSections();
+            counted = true;
+        } catch (const TcrwException &error) {
+            engine.logEngineError(error);
+        }
+    }
+
+    if (counted) {
         engine.groups.assign(size_t(std::max(engine.TotalGroups, 0)), groupInfoT{});
         engine.graphs.assign(size_t(std::max(engine.TotalGraphs, 0)), graphInfoT{});
         engine.params.assign(size_t(std::max(engine.TotalParams, 0)), paramInfoT{});
@@ -342,14 +354,18 @@ std::optional<iniFile> extractFormulaSections(QStringView formulaText)
     }
 
     // Where each header line first stands, by its name folded: one pass, so
-    // a formula of many sections is read in linear time.
+    // a formula of many sections is read in linear time. A later header of
+    // the same name counts for nothing (QHash::emplace would keep the last).
     QHash<QString, qsizetype> headers;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (!lines[i].startsWith(u'['))
             continue;
         const qsizetype close = lines[i].indexOf(u']');
-        if (close > 0)
-            headers.emplace(lines[i].sliced(1, close - 1).toString().toCaseFolded(), i);
+        if (close <= 0)
+            continue;
+        const QString name = lines[i].sliced(1, close - 1).toString().toCaseFolded();
+        if (!headers.contains(name))
+            headers.insert(name, i);
     }
 
     const iniFile parsed(formulaText);

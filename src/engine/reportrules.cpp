@@ -88,12 +88,12 @@ std::vector<int> accessList(TcrwEngine &engine, const QString &value, const QStr
         start = end + 1;
         if (piece.isEmpty())
             continue;
-        const qint64 written = atolLike(piece);
-        const qint64 number = written - 1;
+        // The warnings show the piece as the author wrote it ("groupx", not "group0").
+        const qint64 number = atolLike(piece) - 1;
         if (number < 0 || number >= total) {
-            engine.log(TcrwEngine::LogWarning, u'\t' + kind + QString::number(written) + u" does not exist"_s);
+            engine.log(TcrwEngine::LogWarning, u'\t' + kind + piece.toString() + u" does not exist"_s);
         } else if (std::find(numbers.begin(), numbers.end(), int(number)) != numbers.end()) {
-            engine.log(TcrwEngine::LogWarning, u'\t' + kind + QString::number(written) + u" is duplicated"_s);
+            engine.log(TcrwEngine::LogWarning, u'\t' + kind + piece.toString() + u" is duplicated"_s);
         } else {
             numbers.push_back(int(number));
         }

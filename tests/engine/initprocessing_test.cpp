@@ -98,6 +98,28 @@ TEST_F(InitProcessingTest, AFormulaWithoutReportFailsBeforeAnyRule)
     EXPECT_EQ(record.configDoc().text(), iniFile(ini).text());
 }
 
+TEST_F(InitProcessingTest, APrintEngineFailureWhileCountingIsAnErrorLineAndTheLogStillFinishes)
+{
+    const QString ini = u"[Report]\r\nSelectReportDates=1"_s;
+    const QString path = test::salesReportWithIni(u"nocounts.rpt"_s, ini);
+    bool result = true;
+    auto engine = test::withOpenReport(path, [&](TcrwEngine &e) {
+        e.closeJob(); // every count of the report now fails
+        result = processing.processInit(e);
+    });
+
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(engine->ok);
+    const QString log = engine->progressLog->text();
+    EXPECT_TRUE(inOrder(log, {u"\tFound: '[Report]'"_s, u"Error: "_s, u"\r\nFinished - ERRORS found (see ABOVE)"_s,
+                              u"\r\nInitialization Output"_s, u"\r\n\r\nReport setup text follows\r\n"_s}));
+    // No rule runs on counts that were never read, and nothing is written.
+    EXPECT_FALSE(log.contains(u"\tOk: date selection enabled"_s)) << log.toStdString();
+    EXPECT_FALSE(log.contains(u"\r\n[Run Options]"_s)) << log.toStdString();
+    EXPECT_FALSE(log.contains(u"Writing out processed entries"_s));
+    EXPECT_TRUE(engine->groups.empty());
+}
+
 TEST_F(InitProcessingTest, TheDefaultDocumentInitialisesWithoutErrorLines)
 {
     const QString path = test::writeReport(u"noini.rpt"_s, test::customerReportText(false));
@@ -525,6 +547,47 @@ TEST_F(InitProcessingTest, LoadingAStoredSetupReadsTheRecordOrTheRunDocument)
     EXPECT_EQ(engine->setupDoc, engine->runDoc.get());
     EXPECT_EQ(engine->SelectListAlias, u"Regions"_s);
     EXPECT_EQ(engine->status, u"CrwEngine: No reported errors"_s);
+}
+
+TEST(ExtractFormulaSections, RawLinesOfTheFirstHeaderOfEachFormulaSection)
+{
+    //! Each section of the result as "name: line|line", in document order.
+    const auto sectionsOf = [](const std::optional<iniFile> &doc) {
+        QStringList out;
+        if (!doc)
+            return out;
+        for (int n = 1; const iniSection *section = doc->sectionAt(n); ++n) {
+            QStringList entries;
+            for (int i = 0; const iniEntry *e = section->entryAt(i); ++i)
+                entries << iniSection::entryText(e);
+            out << section->name() + u": "_s + entries.join(u'|');
+        }
+        return out;
+    };
+    const struct
+    {
+        const char *what;
+        QString formula;
+        QStringList sections; // empty: no result document
+    } cases[] = {
+        {"only the first header of a name counts",
+         u"[Report]\r\n[Fields]\r\n{a}\r\n{b}//x\r\n[Report Two]\r\n[Fields]\r\n{c}\r\n"_s,
+         {u"Fields: {a}|{b}//x"_s}},
+        {"headers match in any case; the name is the document's",
+         u"[FIELDS]\r\n{a}\r\n[Report]\r\n[fields]\r\n{b}"_s, {u"FIELDS: {a}"_s}},
+        {"comment lines are skipped, nothing is cut at // inside a line",
+         u"[Report]\r\n[L]\r\n; note\r\n// note\r\n  {a} // named  \r\n\r\n"_s, {u"L: {a} // named"_s}},
+        {"known and group sections are not formula sections; All Groups is",
+         u"[Report]\r\nx=1\r\n[Group 1]\r\nName=a\r\n[All Groups]\r\n{g}\n[Headers]\nHeader1={@h}"_s,
+         {u"All Groups: {g}"_s}},
+        {"lines with the same text before = collapse into one", u"[Report]\r\n[S]\r\nk=1\r\nk=2\r\n"_s,
+         {u"S: k=2"_s}},
+        {"no section with lines: no document", u"[Report]\r\n[Empty]\r\n; only a comment\r\n"_s, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(sectionsOf(extractFormulaSections(c.formula)), c.sections);
+    }
 }
 
 TEST(SetupVariables, DeclarationsListEveryVariableAndGroupArray)

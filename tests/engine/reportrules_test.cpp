@@ -105,10 +105,11 @@ TEST(ReportRules, GroupAccessList)
         {u"ALL"_s, {0, 1, 2, 3, 4}, {}, {}},
         {u"5 3"_s, {4, 2}, {}, {}},
         {u"0,x,-3,6,2y"_s, {1},
-         {u"\tWarning: group0 does not exist"_s, u"\tWarning: group-3 does not exist"_s,
-          u"\tWarning: group6 does not exist"_s},
+         {u"\tWarning: group0 does not exist"_s, u"\tWarning: groupx does not exist"_s,
+          u"\tWarning: group-3 does not exist"_s, u"\tWarning: group6 does not exist"_s},
          {}},
-        {u"99999999999999999999,1"_s, {0}, {u"\tWarning: group2147483647 does not exist"_s}, {}},
+        {u"2,02 +2"_s, {1}, {u"\tWarning: group02 is duplicated"_s, u"\tWarning: group+2 is duplicated"_s}, {}},
+        {u"99999999999999999999,1"_s, {0}, {u"\tWarning: group99999999999999999999 does not exist"_s}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value.toStdString());
