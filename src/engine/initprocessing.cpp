@@ -248,27 +248,15 @@ bool IniProcessing::processInit(TcrwEngine &engine)
         }
     }
 
-    // The report's counts: without them no rule can judge anything, so a
-    // print engine failure here is logged and ends processing before the
-    // rules, and the log still gets its closing lines.
-    bool counted = false;
     if (mandatoryPresent) {
-        try {
-            engine.TotalGroups = engine.PEGetNGroups();
-            engine.TotalSections = engine.PEGetNSections();
-            engine.TotalTables = engine.PEGetNTables();
-            engine.TotalParams = engine.PEGetNParameterFields();
-            engine.TotalGraphs = 0;
-            engine.sections.resize(size_t(std::max(engine.TotalSections, 0)));
-            engine.tables.resize(size_t(std::max(engine.TotalTables, 0)));
-            engine.scanSections();
-            counted = true;
-        } catch (const TcrwException &error) {
-            engine.logEngineError(error);
-        }
-    }
-
-    if (counted) {
+        engine.TotalGroups = engine.PEGetNGroups();
+        engine.TotalSections = engine.PEGetNSections();
+        engine.TotalTables = engine.PEGetNTables();
+        engine.TotalParams = engine.PEGetNParameterFields();
+        engine.TotalGraphs = 0;
+        engine.sections.resize(size_t(std::max(engine.TotalSections, 0)));
+        engine.tables.resize(size_t(std::max(engine.TotalTables, 0)));
+        engine.scanSections();
         engine.groups.assign(size_t(std::max(engine.TotalGroups, 0)), groupInfoT{});
         engine.graphs.assign(size_t(std::max(engine.TotalGraphs, 0)), graphInfoT{});
         engine.params.assign(size_t(std::max(engine.TotalParams, 0)), paramInfoT{});

@@ -98,26 +98,21 @@ TEST_F(InitProcessingTest, AFormulaWithoutReportFailsBeforeAnyRule)
     EXPECT_EQ(record.configDoc().text(), iniFile(ini).text());
 }
 
-TEST_F(InitProcessingTest, APrintEngineFailureWhileCountingIsAnErrorLineAndTheLogStillFinishes)
+TEST_F(InitProcessingTest, AFailingCountReachesTheConstructorsErrorHandling)
 {
-    const QString ini = u"[Report]\r\nSelectReportDates=1"_s;
-    const QString path = test::salesReportWithIni(u"nocounts.rpt"_s, ini);
-    bool result = true;
+    // Without the report's counts nothing can be judged: the failure ends
+    // initialization through the engine's constructor, which shows it.
+    const QString path = test::salesReportWithIni(u"nocounts.rpt"_s, u"[Report]\r\nSelectReportDates=1"_s);
+    bool raised = false;
     auto engine = test::withOpenReport(path, [&](TcrwEngine &e) {
         e.closeJob(); // every count of the report now fails
-        result = processing.processInit(e);
+        try {
+            processing.processInit(e);
+        } catch (const TcrwException &error) {
+            raised = error.function == u"PEGetNGroups"_s;
+        }
     });
-
-    EXPECT_FALSE(result);
-    EXPECT_FALSE(engine->ok);
-    const QString log = engine->progressLog->text();
-    EXPECT_TRUE(inOrder(log, {u"\tFound: '[Report]'"_s, u"Error: "_s, u"\r\nFinished - ERRORS found (see ABOVE)"_s,
-                              u"\r\nInitialization Output"_s, u"\r\n\r\nReport setup text follows\r\n"_s}));
-    // No rule runs on counts that were never read, and nothing is written.
-    EXPECT_FALSE(log.contains(u"\tOk: date selection enabled"_s)) << log.toStdString();
-    EXPECT_FALSE(log.contains(u"\r\n[Run Options]"_s)) << log.toStdString();
-    EXPECT_FALSE(log.contains(u"Writing out processed entries"_s));
-    EXPECT_TRUE(engine->groups.empty());
+    EXPECT_TRUE(raised);
 }
 
 TEST_F(InitProcessingTest, TheDefaultDocumentInitialisesWithoutErrorLines)
