@@ -142,7 +142,7 @@ TEST_F(HostileInit, FormulasOfAnyContentGiveLogLinesAndAnOutcome)
         {"huge access numbers",
          replaced(kGood, u"GroupAccessList=1,2"_s,
                   u"GroupAccessList=99999999999999999999999,-99999999999999999999,1,2,"_s + QString(100000, u'9')),
-         true, u"Warning: group2147483647 does not exist"_s},
+         true, u"Warning: group99999999999999999999999 does not exist"_s},
         {"thousands of group sections", kGood + manyGroups, true, u"Finished - no errors"_s},
         {"2 MB of one line", replaced(kGood, u"Header1={@Title Header}"_s, u"Header1="_s + QString(2000000, u'x')),
          false, u"Finished - ERRORS found"_s},
