@@ -188,7 +188,13 @@ void TcrwEngine::parseList(const QString &text, QString &fields, QString &names,
                 continue;
             }
             if (slashes >= 4) {
-                name = line.mid(slashes + 2).trimmed();
+                // The names are stored in the setup, where "//" starts a
+                // comment: a further "//" ends the name here as it would on
+                // reading the setup back.
+                QStringView rest = QStringView(line).sliced(slashes + 2);
+                if (const qsizetype more = rest.indexOf(u"//"); more >= 0)
+                    rest = rest.first(more);
+                name = rest.trimmed().toString();
                 code = QStringView(line).first(slashes).trimmed().toString();
             }
             if (code.endsWith(u';')) {

@@ -43,6 +43,9 @@ TEST(SetupGrammar, ListLinesGiveItemsAndNames)
         {u"// comment\r\n\r\n  {@Net};  \n{Customers.Name}//Customer"_s, false, joined({u"{@Net}"_s, u"{Customers.Name}"_s}),
          joined({u"Net"_s, u"Customer"_s}), false},
         {u"{x}//y"_s, false, {}, {}, true},
+        // A name ends at a further "//", as the stored setup reads it back.
+        {u"{Orders.Amount} // Amount // before tax"_s, false, u"{Orders.Amount}"_s, u"Amount"_s, false},
+        {u"{Orders.Amount} // // none"_s, false, u"{Orders.Amount}"_s, u"Orders.Amount"_s, false},
         {u"{Orders.Nothing}"_s, false, {}, {}, true},
         {u"Sum ({Orders.Amount}) // Total"_s, true, u"1,{Orders.Amount}"_s, u"Total"_s, false},
         {u"PopulationStdDev({Orders.Amount})"_s, true, u"10,{Orders.Amount}"_s, u"PopulationStdDev({Orders.Amount})"_s, false},
