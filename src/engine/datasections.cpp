@@ -10,7 +10,7 @@
 //
 // A stored setup is text anyone may edit: the records and flags made from its
 // counts (TotalSections, TotalTables, TotalParams) stay within
-// kMaxStoredRecords, like the arrays the [Report] section makes from them.
+// maxStoredCount, like the arrays the [Report] section makes from them.
 
 #include "engine/inifile.h"
 #include "engine/setuprules.h"
@@ -30,20 +30,16 @@ namespace {
 
 const QColor kBlue(0, 0, 0xFF);
 
-
 const QString kRunOptions = u"Run Options"_s;
 const QString kRecordRestrictions = u"Record Restrictions"_s;
 const QString kInitializationCode = u"Initialization Code"_s;
 const QString kDatabaseSetup = u"Database Setup"_s;
 const QString kParameterSetup = u"Parameter Setup"_s;
 
-//! The most records or flags a reader makes from a count of the setup.
-constexpr int kMaxStoredRecords = 4096;
-
-//! \a count as a number of records a reader makes: 0 to kMaxStoredRecords.
+//! \a count as a number of records a reader makes: 0 to maxStoredCount.
 size_t storedRecords(int count)
 {
-    return size_t(std::clamp(count, 0, kMaxStoredRecords));
+    return size_t(std::clamp(count, 0, maxStoredCount));
 }
 
 //! The field separator of a [Parameter Setup] value.
@@ -52,24 +48,6 @@ const QString kParamSeparator = u" "_s + listSeparator;
 QChar bit(bool on)
 {
     return on ? u'1' : u'0';
-}
-
-//! \a text read like C's atol: leading blanks, a sign, digits; 0 without digits.
-long atolLike(QStringView text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
-        negative = text[i++] == u'-';
-    long value = 0;
-    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-        if (value > (std::numeric_limits<long>::max() - 9) / 10)
-            break;
-        value = value * 10 + (text[i].unicode() - u'0');
-    }
-    return negative ? -value : value;
 }
 
 //! The keys of \a section in stored order; none when the section is absent.
@@ -340,7 +318,7 @@ void readDatabaseSetup(TcrwEngine &engine)
     bool logonTaken = false, sessionTaken = false;
     for (int i = 0; i < int(engine.tables.size()) && i < keys.size(); ++i) {
         dbaseItemT &t = engine.tables[size_t(i)];
-        t.index = std::uint16_t(atolLike(keys[i]));
+        t.index = std::uint16_t(readNumber(keys[i]));
         QStringList pieces = piecesOf(engine.logValue(kDatabaseSetup, keys[i], wholeValue), 9, Qt::SkipEmptyParts);
         pieces.resize(9);
         const QString &head = pieces[0];
@@ -351,7 +329,7 @@ void readDatabaseSetup(TcrwEngine &engine)
         t.propagateSession = flag(3) && !sessionTaken;
         logonTaken = logonTaken || t.propagateLogon;
         sessionTaken = sessionTaken || t.propagateSession;
-        t.kind = int(atolLike(QStringView(head).mid(std::min<qsizetype>(4, head.size()))));
+        t.kind = int(readNumber(QStringView(head).mid(std::min<qsizetype>(4, head.size()))));
         QString *texts[] = {&t.location, &t.newLocation, &t.server, &t.database, &t.userId, &t.password,
                             &t.sessionUserId, &t.sessionPassword};
         for (int p = 0; p < 8; ++p)
@@ -415,7 +393,7 @@ void readParameterSetup(TcrwEngine &engine)
         paramInfoT &p = engine.params[size_t(i)];
         pe::ParameterFieldInfo &f = p.fieldInfo;
         pe::ParameterValueInfo &v = p.valueInfo;
-        p.index = int(atolLike(keys[i]));
+        p.index = int(readNumber(keys[i]));
         QStringList pieces = piecesOf(engine.logValue(kParameterSetup, keys[i], wholeValue), 15, Qt::KeepEmptyParts);
         pieces.resize(15);
         const QString &head = pieces[0];
@@ -432,12 +410,12 @@ void readParameterSetup(TcrwEngine &engine)
         v.allowsMultiple = flag(10);
         v.partOfGroup = flag(11);
         v.mutuallyExclusiveGroup = flag(12);
-        p.pickList.sort = enumOf(atolLike(QStringView(head).mid(std::min<qsizetype>(13, head.size()))), 4, Sort::None);
-        v.kind = enumOf(atolLike(pieces[1]), 2, Kind::Discrete);
-        v.groupNumber = int(atolLike(pieces[2]));
-        f.type = enumOf(atolLike(pieces[3]), 6, Type::String);
-        p.defaultCount = int(atolLike(pieces[4]));
-        p.currentCount = int(atolLike(pieces[5]));
+        p.pickList.sort = enumOf(readNumber(QStringView(head).mid(std::min<qsizetype>(13, head.size()))), 4, Sort::None);
+        v.kind = enumOf(readNumber(pieces[1]), 2, Kind::Discrete);
+        v.groupNumber = int(readNumber(pieces[2]));
+        f.type = enumOf(readNumber(pieces[3]), 6, Type::String);
+        p.defaultCount = int(readNumber(pieces[4]));
+        p.currentCount = int(readNumber(pieces[5]));
         p.defaultList = withDescriptions(pieces[6]);
         p.currentList = pieces[7];
         f.name = pieces[8];

@@ -112,9 +112,10 @@ long atolOf(QStringView text)
         negative = text[i++] == u'-';
     long value = 0;
     for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-        if (value > (LONG_MAX - 9) / 10)
-            break; // as far as a long goes
-        value = value * 10 + (text[i].unicode() - u'0');
+        const int digit = text[i].unicode() - u'0';
+        if (value > (LONG_MAX - digit) / 10)
+            return negative ? LONG_MIN : LONG_MAX; // as strtol does beyond a long
+        value = value * 10 + digit;
     }
     return negative ? -value : value;
 }

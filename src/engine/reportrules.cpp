@@ -39,24 +39,6 @@ bool isKey(const EntryDef &def, const char *key)
     return qstrcmp(def.key, key) == 0;
 }
 
-//! The number at the start of \a piece read like atol: leading white space,
-//! an optional sign, then digits up to the first other character; 0 when
-//! there are none. Saturates instead of overflowing.
-qint64 atolLike(QStringView piece)
-{
-    qsizetype i = 0;
-    while (i < piece.size() && piece[i].isSpace())
-        ++i;
-    bool negative = false;
-    if (i < piece.size() && (piece[i] == u'-' || piece[i] == u'+'))
-        negative = piece[i++] == u'-';
-    constexpr qint64 limit = std::numeric_limits<int>::max();
-    qint64 number = 0;
-    for (; i < piece.size() && piece[i] >= u'0' && piece[i] <= u'9'; ++i)
-        number = std::min(limit, number * 10 + (piece[i].unicode() - u'0'));
-    return negative ? -number : number;
-}
-
 //! "{@name}" without its braces: "@name".
 QString withoutBraces(const QString &reference)
 {
@@ -89,7 +71,7 @@ std::vector<int> accessList(TcrwEngine &engine, const QString &value, const QStr
         if (piece.isEmpty())
             continue;
         // The warnings show the piece as the author wrote it ("groupx", not "group0").
-        const qint64 number = atolLike(piece) - 1;
+        const qint64 number = readNumber(piece) - 1;
         if (number < 0 || number >= total) {
             engine.log(TcrwEngine::LogWarning, u'\t' + kind + piece.toString() + u" does not exist"_s);
         } else if (std::find(numbers.begin(), numbers.end(), int(number)) != numbers.end()) {

@@ -43,20 +43,16 @@ enum : int {
     SortListNamesId = 56,
 };
 
-//! A stored setup is text anyone may edit: an array made from one of its
-//! counts stays within this many elements.
-constexpr int kMaxStoredElements = 4096;
-
-//! A count of a stored setup beyond 0..kMaxStoredElements cannot be the
+//! A count of a stored setup beyond 0..maxStoredCount cannot be the
 //! report's: it is an error line, and the count is kept within those bounds,
 //! so that no array, view or loop is made from it.
 void boundCount(TcrwEngine &engine, const char *key, int &count)
 {
-    if (count >= 0 && count <= kMaxStoredElements)
+    if (count >= 0 && count <= maxStoredCount)
         return;
     engine.log(TcrwEngine::LogError, u"\t"_s + QLatin1StringView(key) + u'=' + QString::number(count)
-                                         + u" is out of range (0 to "_s + QString::number(kMaxStoredElements) + u')');
-    count = std::clamp(count, 0, kMaxStoredElements);
+                                         + u" is out of range (0 to "_s + QString::number(maxStoredCount) + u')');
+    count = std::clamp(count, 0, maxStoredCount);
 }
 
 //! The first \a count elements of \a items, bounded by their size.
@@ -71,7 +67,7 @@ int firstOf(const std::vector<T> &items, int count)
 template<typename T>
 void makeArray(std::vector<T> &items, int count)
 {
-    const int wanted = std::clamp(count, 0, kMaxStoredElements);
+    const int wanted = std::clamp(count, 0, maxStoredCount);
     if (items.empty())
         items.resize(size_t(std::max(wanted, 2)));
     else if (items.size() < size_t(wanted))

@@ -26,6 +26,9 @@ struct EntryDef;
 //! the writers wrote is read back as it was written, however long, and an
 //! author's value is judged as the author wrote it, never cut.
 inline constexpr int wholeValue = std::numeric_limits<int>::max();
+//! A stored setup is text anyone may edit: the arrays, records and flags a
+//! reader makes from one of its counts stay within this many.
+inline constexpr int maxStoredCount = 4096;
 
 // [Report], [Date Selection], [Headers] and the group sections ("Group n").
 // Initialization rules: reportrules.cpp. Writers and readers: reportsections.cpp.
