@@ -16,15 +16,12 @@
 
 using namespace qv;
 using namespace Qt::Literals::StringLiterals;
+using test::del;
+using test::joined;
 
 namespace {
 
-const QChar del(127);
 
-QString joined(std::initializer_list<QString> items)
-{
-    return QStringList(items).join(del);
-}
 
 //! The counts and sections of the report, then \a text as the setup.
 void prepare(TcrwEngine &e, const QString &text)

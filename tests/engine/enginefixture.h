@@ -10,11 +10,22 @@
 #include "engine/tcrwengine.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <initializer_list>
 
 #include <functional>
 #include <memory>
 
 namespace qv::test {
+
+//! The character that joins the items of a stored list.
+inline const QChar del(127);
+//! \a items joined as a stored list.
+inline QString joined(std::initializer_list<QString> items)
+{
+    return QStringList(items).join(del);
+}
 
 //! A catalogue record kept in memory.
 class MemoryRecord : public EngineReportRecord

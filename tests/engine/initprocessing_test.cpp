@@ -20,15 +20,12 @@
 
 using namespace qv;
 using namespace Qt::Literals::StringLiterals;
+using test::del;
+using test::joined;
 
 namespace {
 
-const QChar del(127);
 
-QString joined(std::initializer_list<QString> items)
-{
-    return QStringList(items).join(del);
-}
 
 class InitProcessingTest : public ::testing::Test
 {

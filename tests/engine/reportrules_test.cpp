@@ -12,15 +12,12 @@
 
 using namespace qv;
 using namespace Qt::Literals::StringLiterals;
+using test::del;
+using test::joined;
 
 namespace {
 
-const QChar del(127);
 
-QString joined(std::initializer_list<QString> items)
-{
-    return QStringList(items).join(del);
-}
 
 enum class Fixture {
     Sales,       //!< two groups, one graph, a valid record selection, no group selection, no saved data

@@ -8,15 +8,12 @@
 
 using namespace qv;
 using namespace Qt::Literals::StringLiterals;
+using test::del;
+using test::joined;
 
 namespace {
 
-const QChar del(127);
 
-QString joined(std::initializer_list<QString> items)
-{
-    return QStringList(items).join(del);
-}
 
 //! The sales report with a formula section [Dates] and a group section.
 QString report()

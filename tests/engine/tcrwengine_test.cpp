@@ -1,4 +1,5 @@
 #include "engine/printsession.h"
+#include "enginefixture.h"
 #include "engine/reportrecord.h"
 #include "engine/setupprocessing.h"
 #include "engine/tcrwengine.h"
@@ -18,22 +19,7 @@ namespace {
 
 using test::customerReport;
 
-//! A catalogue record kept in memory.
-class MemoryRecord : public EngineReportRecord
-{
-public:
-    explicit MemoryRecord(QString file, const QString &config = {}) : m_file(std::move(file)), m_doc(config) {}
-    QString reportFile() const override { return m_file; }
-    iniFile &configDoc() override { return m_doc; }
-    void setConfigDoc(const iniFile &doc) override { m_doc = doc; }
-    QString status() const override { return m_status; }
-    void setStatus(const QString &status) override { m_status = status; }
-
-private:
-    QString m_file;
-    iniFile m_doc;
-    QString m_status;
-};
+using test::MemoryRecord;
 
 //! Setup processing whose steps the tests write.
 class FakeProcessing : public SetupProcessing
