@@ -28,8 +28,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QColor kBlue(0, 0, 0xFF);
-
 const QString kRunOptions = u"Run Options"_s;
 const QString kRecordRestrictions = u"Record Restrictions"_s;
 const QString kInitializationCode = u"Initialization Code"_s;
@@ -173,7 +171,7 @@ void readItems(TcrwEngine &engine, const QString &section, std::vector<restricti
         }
         items.push_back(std::move(item));
         engine.log(TcrwEngine::LogPlain, check != Check::None ? u"\tOk - condition valid"_s : u"\tOk - not checked"_s,
-                   kBlue);
+                   TcrwEngine::LogColour::blue);
     }
     if (keys.size() > TcrwEngine::maxListItems)
         engine.log(TcrwEngine::LogError,

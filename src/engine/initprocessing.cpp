@@ -16,12 +16,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QColor kBlack(0, 0, 0);
-const QColor kBlue(0, 0, 0xFF);
-const QColor kNavy(0, 0, 0x80);
-const QColor kMaroon(0x80, 0, 0);
-const QColor kRed(0xFF, 0, 0);
-
 //! Runs one section's rule; a print engine failure the rule let through
 //! becomes an error line and processing goes on with the next section.
 void runRule(TcrwEngine &engine, void (*rule)(TcrwEngine &))
@@ -230,12 +224,12 @@ bool IniProcessing::processInit(TcrwEngine &engine)
     engine.ok = true;
     engine.createLog(EngineLogSettings{u"Checking: '"_s + engine.reportPath, u"Progress.log"_s, u"iniProcessing"_s,
                                        81800});
-    engine.log(TcrwEngine::LogPlain, QString(), kBlack, true, 8, 0, 0, true);
+    engine.log(TcrwEngine::LogPlain, QString(), TcrwEngine::LogColour::black, true, 8, 0, 0, true);
     engine.log(TcrwEngine::LogPlain,
                engine.hasIniFormula ? u"Processing {@Quorvel Ini}"_s : u"{@Quorvel Ini} MISSING - Using Defaults"_s,
-               kNavy, true, 4, 0, 1);
+               TcrwEngine::LogColour::navy, true, 4, 0, 1);
 
-    engine.log(TcrwEngine::LogPlain, u"Checking for presence of mandatory sections"_s, kMaroon);
+    engine.log(TcrwEngine::LogPlain, u"Checking for presence of mandatory sections"_s, TcrwEngine::LogColour::maroon);
     bool mandatoryPresent = true;
     for (const setup::SectionDef &s : setup::sections()) {
         if (!s.mandatory)
@@ -269,7 +263,7 @@ bool IniProcessing::processInit(TcrwEngine &engine)
         }
 
         for (const setup::SectionDef &s : setup::sections()) {
-            engine.log(TcrwEngine::LogPlain, u'[' + QString::fromLatin1(s.name) + u']', kMaroon, true, 2, 1);
+            engine.log(TcrwEngine::LogPlain, u'[' + QString::fromLatin1(s.name) + u']', TcrwEngine::LogColour::maroon, true, 2, 1);
             if (const setup::SectionRules *rules = setup::sectionRules(s.id))
                 runRule(engine, rules->init);
             else
@@ -277,7 +271,7 @@ bool IniProcessing::processInit(TcrwEngine &engine)
         }
 
         if (engine.ok) {
-            engine.log(TcrwEngine::LogPlain, u"Writing out processed entries"_s, kNavy, true, 4, 2, 2);
+            engine.log(TcrwEngine::LogPlain, u"Writing out processed entries"_s, TcrwEngine::LogColour::navy, true, 4, 2, 2);
             for (const setup::SectionDef &s : setup::sections())
                 if (const setup::SectionRules *rules = setup::sectionRules(s.id))
                     runRule(engine, rules->write);
@@ -285,19 +279,19 @@ bool IniProcessing::processInit(TcrwEngine &engine)
     }
 
     if (engine.ok)
-        engine.log(TcrwEngine::LogPlain, u"\r\nFinished - no errors"_s, kBlue);
+        engine.log(TcrwEngine::LogPlain, u"\r\nFinished - no errors"_s, TcrwEngine::LogColour::blue);
     else
-        engine.log(TcrwEngine::LogPlain, u"\r\nFinished - ERRORS found (see ABOVE)"_s, kRed);
+        engine.log(TcrwEngine::LogPlain, u"\r\nFinished - ERRORS found (see ABOVE)"_s, TcrwEngine::LogColour::red);
     const QString stars(59, u'*');
-    engine.log(TcrwEngine::LogPlain, u"\r\n"_s + stars, kBlack);
-    engine.log(TcrwEngine::LogPlain, stars, kBlack);
-    engine.log(TcrwEngine::LogPlain, stars, kBlack);
-    engine.log(TcrwEngine::LogPlain, u"\r\nInitialization Output"_s, kBlack);
-    engine.log(TcrwEngine::LogPlain, u"\r\n\r\nReport setup text follows\r\n"_s, kBlue);
-    engine.log(TcrwEngine::LogPlain, engine.setupDoc->text(), kBlack);
+    engine.log(TcrwEngine::LogPlain, u"\r\n"_s + stars, TcrwEngine::LogColour::black);
+    engine.log(TcrwEngine::LogPlain, stars, TcrwEngine::LogColour::black);
+    engine.log(TcrwEngine::LogPlain, stars, TcrwEngine::LogColour::black);
+    engine.log(TcrwEngine::LogPlain, u"\r\nInitialization Output"_s, TcrwEngine::LogColour::black);
+    engine.log(TcrwEngine::LogPlain, u"\r\n\r\nReport setup text follows\r\n"_s, TcrwEngine::LogColour::blue);
+    engine.log(TcrwEngine::LogPlain, engine.setupDoc->text(), TcrwEngine::LogColour::black);
     if (engine.formulaSections) {
-        engine.log(TcrwEngine::LogPlain, u"\r\n\r\n\r\nFormula section(s) text follows\r\n"_s, kBlue);
-        engine.log(TcrwEngine::LogPlain, engine.formulaSections->text(), kBlack);
+        engine.log(TcrwEngine::LogPlain, u"\r\n\r\n\r\nFormula section(s) text follows\r\n"_s, TcrwEngine::LogColour::blue);
+        engine.log(TcrwEngine::LogPlain, engine.formulaSections->text(), TcrwEngine::LogColour::black);
     }
     return engine.ok;
 }

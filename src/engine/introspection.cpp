@@ -12,13 +12,6 @@ namespace qv {
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-const QColor kBlack(0, 0, 0);
-const QColor kBlue(0, 0, 0xFF);
-
-} // namespace
-
 void TcrwEngine::scanSections()
 {
     sections.assign(size_t(std::max(TotalSections, 0)), sectionInfoT{});
@@ -39,7 +32,7 @@ void TcrwEngine::scanSections()
 
 void TcrwEngine::readTables()
 {
-    log(LogPlain, u"Reading table info from report"_s, kBlack);
+    log(LogPlain, u"Reading table info from report"_s, TcrwEngine::LogColour::black);
     tables.assign(size_t(std::max(TotalTables, 0)), dbaseItemT{});
     try {
         for (int i = 0; i < TotalTables; ++i) {
@@ -58,12 +51,12 @@ void TcrwEngine::readTables()
         logEngineError(error);
         return;
     }
-    log(LogPlain, u"\tOk"_s, kBlue);
+    log(LogPlain, u"\tOk"_s, TcrwEngine::LogColour::blue);
 }
 
 void TcrwEngine::readParams()
 {
-    log(LogPlain, u"Reading parameter info from report"_s, kBlack);
+    log(LogPlain, u"Reading parameter info from report"_s, TcrwEngine::LogColour::black);
     params.assign(size_t(std::max(TotalParams, 0)), paramInfoT{});
     ActiveParams = TotalParams;
     try {
@@ -92,7 +85,7 @@ void TcrwEngine::readParams()
         logEngineError(error);
         return;
     }
-    log(LogPlain, u"\tOk"_s, kBlue);
+    log(LogPlain, u"\tOk"_s, TcrwEngine::LogColour::blue);
 }
 
 void TcrwEngine::readGroupOptions()

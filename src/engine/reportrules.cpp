@@ -16,10 +16,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QColor kBlack(0, 0, 0);
-const QColor kBlue(0, 0, 0xFF);
-
-
 QString sectionName(SectionId id)
 {
     return QString::fromLatin1(sectionById(id)->name);
@@ -163,7 +159,7 @@ void savedOption(TcrwEngine &engine, const QString &value, SavedKind kind, bool 
         engine.log(TcrwEngine::LogPlain,
                    kind == SavedKind::Data ? u"\tDisabling as no saved data"_s
                                            : u"\tDisabling as selection code is empty or has errors"_s,
-                   kBlue);
+                   TcrwEngine::LogColour::blue);
     member = always && !forcedOff;
     lock = forcedOff || !optional;
 }
@@ -171,7 +167,7 @@ void savedOption(TcrwEngine &engine, const QString &value, SavedKind kind, bool 
 //! "\tProcessing " and the reference without its first character.
 void logProcessing(TcrwEngine &engine, const QString &reference)
 {
-    engine.log(TcrwEngine::LogPlain, u"\tProcessing "_s + reference.mid(1), kBlack);
+    engine.log(TcrwEngine::LogPlain, u"\tProcessing "_s + reference.mid(1), TcrwEngine::LogColour::black);
 }
 
 } // namespace
@@ -203,14 +199,14 @@ void initReport(TcrwEngine &engine)
                 engine.SetupFormulaName = u"<none>"_s;
             } else if (engine.resolveRef(value, u"must be present"_s,
                                          TcrwEngine::RefMandatory | TcrwEngine::RefFormulaOnly)) {
-                engine.log(TcrwEngine::LogPlain, u"\tOk"_s, kBlue);
+                engine.log(TcrwEngine::LogPlain, u"\tOk"_s, TcrwEngine::LogColour::blue);
                 engine.SetupFormulaName = value;
             }
         } else if (isKey(def, "SelectListAlias")) {
             if (value.isEmpty()) {
                 engine.log(TcrwEngine::LogNotFound, u"\tselection list is disabled"_s);
             } else {
-                engine.log(TcrwEngine::LogPlain, u"\tOk"_s, kBlue);
+                engine.log(TcrwEngine::LogPlain, u"\tOk"_s, TcrwEngine::LogColour::blue);
                 engine.SelectListAlias = value;
             }
         } else if (isKey(def, "DetailSortFormula")) {
@@ -274,7 +270,7 @@ void initDateSelection(TcrwEngine &engine)
             engine.UseRecordSelect = true;
             if (engine.resolveRef(value, u"dates will be selected via 'Record Selection'"_s,
                                   TcrwEngine::RefFormulaOnly)) {
-                engine.log(TcrwEngine::LogPlain, u"\tOk"_s, kBlue);
+                engine.log(TcrwEngine::LogPlain, u"\tOk"_s, TcrwEngine::LogColour::blue);
                 engine.UseRecordSelect = false;
                 engine.RestrictFormula = withoutBraces(value);
             }
@@ -295,7 +291,7 @@ void initHeaders(TcrwEngine &engine)
             engine.HeaderInfo += listSeparator;
         engine.HeaderInfo += QString::number(number);
         if (!value.isEmpty() && engine.resolveRef(value, QString(), TcrwEngine::RefFormulaOnly)) {
-            engine.log(TcrwEngine::LogPlain, u"\tOk"_s, kBlue);
+            engine.log(TcrwEngine::LogPlain, u"\tOk"_s, TcrwEngine::LogColour::blue);
             engine.HeaderInfo += u',' + value;
         }
     });
@@ -307,7 +303,7 @@ void initGroups(TcrwEngine &engine)
     for (int g = 0; g < active; ++g) {
         groupInfoT &group = engine.groups[size_t(g)];
         const QString section = groupSectionName(group.groupNo);
-        engine.log(TcrwEngine::LogPlain, u"Processing "_s + section, kBlack);
+        engine.log(TcrwEngine::LogPlain, u"Processing "_s + section, TcrwEngine::LogColour::black);
         if (!engine.setupDoc || !engine.setupDoc->findSection(section)) {
             engine.log(TcrwEngine::LogError, u"\t'["_s + section + u"]' not found"_s);
             continue;

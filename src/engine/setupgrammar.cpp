@@ -13,10 +13,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QColor kBlack(0, 0, 0);
-const QColor kBlue(0, 0, 0xFF);
-const QColor kRed(0xFF, 0, 0);
-
 QString withFirst(const QString &text, bool upper)
 {
     if (text.isEmpty())
@@ -45,7 +41,7 @@ void TcrwEngine::logEngineError(const TcrwException &error)
 QString TcrwEngine::logValue(const QString &section, const QString &key, int capacity)
 {
     const QString value = setupDoc ? setupDoc->getString(section, key, QString(), capacity) : QString();
-    log(LogPlain, key + u'=' + (value.isEmpty() ? QStringLiteral("<not found>") : value), kBlack);
+    log(LogPlain, key + u'=' + (value.isEmpty() ? QStringLiteral("<not found>") : value), TcrwEngine::LogColour::black);
     return value;
 }
 
@@ -59,7 +55,7 @@ bool TcrwEngine::parseFlag(const QString &value, const QString &what, bool defau
         const QChar c = value[0].toUpper();
         if (c == u'1' || c == u'Y' || c == u'0' || c == u'N') {
             const bool on = c == u'1' || c == u'Y';
-            log(LogPlain, u"\tOk: "_s + what + (on ? u" enabled"_s : u" disabled"_s), kBlue);
+            log(LogPlain, u"\tOk: "_s + what + (on ? u" enabled"_s : u" disabled"_s), TcrwEngine::LogColour::blue);
             return on;
         }
     }
@@ -167,7 +163,7 @@ void TcrwEngine::parseList(const QString &text, QString &fields, QString &names,
         if (!rejected)
             log(LogError, u"\tlines must be in valid report syntax"_s);
         rejected = true;
-        log(LogPlain, u"\tRejected '"_s + line + u'\'', kRed);
+        log(LogPlain, u"\tRejected '"_s + line + u'\'', TcrwEngine::LogColour::red);
     };
 
     qsizetype start = 0;
@@ -241,7 +237,7 @@ void TcrwEngine::parseList(const QString &text, QString &fields, QString &names,
     fields = fieldItems.join(setup::listSeparator);
     names = nameItems.join(setup::listSeparator);
     if (!rejected)
-        log(LogPlain, u"\tOk"_s, kBlue);
+        log(LogPlain, u"\tOk"_s, TcrwEngine::LogColour::blue);
 }
 
 void TcrwEngine::splitNames(const QString &list, QString &first, QString &second, bool caretMode)

@@ -155,10 +155,10 @@ void TcrwEngine::log(int kind, const QString &text, const QColor &colour, bool b
         const char *prefix;
         QColor colour;
     } kinds[] = {
-        {"Error: ", QColor(0xFF, 0, 0)},
-        {"Warning: ", QColor(0x80, 0, 0)},
-        {"Not found: ", QColor(0, 0, 0x80)},
-        {"Found: ", QColor(0, 0, 0xFF)},
+        {"Error: ", LogColour::red},
+        {"Warning: ", LogColour::maroon},
+        {"Not found: ", LogColour::navy},
+        {"Found: ", LogColour::blue},
     };
     if (kind == LogError)
         ok = false;

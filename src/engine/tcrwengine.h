@@ -50,6 +50,16 @@ public:
 
     // --- Log lines of initialization
     enum LogKind { LogError = 0, LogWarning = 1, LogNotFound = 2, LogFound = 3, LogPlain = 4 };
+    //! The colours of log lines: errors red, warnings maroon, not found navy,
+    //! found blue; plain lines take the colour their rule gives.
+    struct LogColour
+    {
+        static inline const QColor black{0, 0, 0};
+        static inline const QColor blue{0, 0, 0xFF};
+        static inline const QColor navy{0, 0, 0x80};
+        static inline const QColor maroon{0x80, 0, 0};
+        static inline const QColor red{0xFF, 0, 0};
+    };
     //! Writes a line into progressLog when there is one. Error lines clear ok
     //! also without a log. Kinds 0..3 have their prefix and colour; carriage
     //! returns, line feeds and tabs at the start stay in front of the prefix.
