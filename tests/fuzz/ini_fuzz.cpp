@@ -79,6 +79,16 @@ void run(const QString &text)
     }
     const QString edited = doc.text();
     check(iniFile(edited).text() == edited);
+
+    // Any text given to setValue reads back the same from the written text,
+    // but for characters of code 32 or lower at its end (lines are trimmed).
+    QString value = text;
+    while (!value.isEmpty() && value.back().unicode() <= 32)
+        value.chop(1);
+    iniFile stored(QStringLiteral("[S]"));
+    stored.setValue(QStringLiteral("S"), QStringLiteral("k"), value);
+    check(stored.getString(u"S", QStringLiteral("k"), QString(), 1 << 30) == value);
+    check(iniFile(stored.text()).getString(u"S", QStringLiteral("k"), QString(), 1 << 30) == value);
 }
 
 } // namespace
