@@ -1,11 +1,24 @@
 #include "enginefixture.h"
 
 #include "engine/initprocessing.h"
+#include "engine/printsession.h"
 #include "printengine/reportfixture.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace qv::test {
+
+void EngineSessionTest::SetUp()
+{
+    PromptService::setInstance(&prompts);
+    PrintSession::instance().PECloseEngine(); // a fresh session for every test
+    PrintSession::instance().PEOpenEngine();
+}
+
+void EngineSessionTest::TearDown()
+{
+    PromptService::setInstance(nullptr);
+}
 
 std::optional<iniFile> StepProcessing::formulaSections(QStringView formulaText)
 {

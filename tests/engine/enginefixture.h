@@ -8,11 +8,14 @@
 #include "engine/reportrecord.h"
 #include "engine/setupprocessing.h"
 #include "engine/tcrwengine.h"
+#include "platform/scriptedpromptservice.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <initializer_list>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -42,6 +45,16 @@ private:
     QString m_file;
     iniFile m_doc;
     QString m_status;
+};
+
+//! A test on a fresh print session, with prompts the test answers.
+class EngineSessionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    ScriptedPromptService prompts;
 };
 
 //! Runs a test's own step where initialization processing would run: with

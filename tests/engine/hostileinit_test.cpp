@@ -59,17 +59,9 @@ QString replaced(QString text, const QString &from, const QString &to)
     return text.replace(from, to);
 }
 
-class HostileInit : public ::testing::Test
+class HostileInit : public test::EngineSessionTest
 {
 protected:
-    void SetUp() override
-    {
-        PromptService::setInstance(&prompts);
-        PrintSession::instance().PECloseEngine();
-        PrintSession::instance().PEOpenEngine();
-    }
-    void TearDown() override { PromptService::setInstance(nullptr); }
-
     //! Initializes the sales report with \a iniText as its formula text, put
     //! in place after the report has loaded, so that any character reaches
     //! the rules.
@@ -89,7 +81,6 @@ protected:
             &record);
     }
 
-    ScriptedPromptService prompts;
     IniProcessing processing;
     const QString report = test::salesReportWithIni(u"hostile.rpt"_s, u"[Report]"_s);
 };

@@ -27,17 +27,9 @@ namespace {
 
 
 
-class InitProcessingTest : public ::testing::Test
+class InitProcessingTest : public test::EngineSessionTest
 {
 protected:
-    void SetUp() override
-    {
-        PromptService::setInstance(&prompts);
-        PrintSession::instance().PECloseEngine();
-        PrintSession::instance().PEOpenEngine();
-    }
-    void TearDown() override { PromptService::setInstance(nullptr); }
-
     //! An engine with \a doc as its setup document and no job: what the
     //! writers fill and the readers read.
     std::unique_ptr<TcrwEngine> engineOn(const iniFile &doc)
@@ -48,7 +40,6 @@ protected:
         return engine;
     }
 
-    ScriptedPromptService prompts;
     IniProcessing processing;
     test::StepProcessing nothing{[](TcrwEngine &) {}};
 };

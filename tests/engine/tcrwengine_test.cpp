@@ -53,20 +53,11 @@ QString reportWithoutIniFormula()
     return test::writeReport(u"no-ini.rpt"_s, test::customerReportText(false));
 }
 
-class EngineTest : public ::testing::Test
+class EngineTest : public test::EngineSessionTest
 {
 protected:
-    void SetUp() override
-    {
-        PromptService::setInstance(&prompts);
-        PrintSession::instance().PECloseEngine(); // a fresh session for every test
-        PrintSession::instance().PEOpenEngine();
-    }
-    void TearDown() override { PromptService::setInstance(nullptr); }
-
     pe::PrintEngine &pe() { return PrintSession::instance().engine(); }
 
-    ScriptedPromptService prompts;
     FakeProcessing processing;
 };
 

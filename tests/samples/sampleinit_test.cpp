@@ -6,7 +6,7 @@
 
 #include "engine/initprocessing.h"
 #include "engine/printsession.h"
-#include "engine/reportrecord.h"
+#include "engine/enginefixture.h"
 #include "engine/tcrwengine.h"
 #include "platform/scriptedpromptservice.h"
 #include "support/testsupport.h"
@@ -24,20 +24,7 @@ namespace {
 const QString samples = QStringLiteral(QV_SAMPLES_DIR);
 const QString expectedDir = QStringLiteral(QV_SETUPS_DIR);
 
-class Record : public EngineReportRecord
-{
-public:
-    explicit Record(QString file, const QString &config = {}) : m_file(std::move(file)), m_doc(config) {}
-    QString reportFile() const override { return m_file; }
-    iniFile &configDoc() override { return m_doc; }
-    void setConfigDoc(const iniFile &doc) override { m_doc = doc; }
-    QString status() const override { return {}; }
-    void setStatus(const QString &) override {}
-
-private:
-    QString m_file;
-    iniFile m_doc;
-};
+using test::MemoryRecord;
 
 class SampleInit : public ::testing::TestWithParam<const char *>
 {
@@ -56,7 +43,7 @@ protected:
 TEST_P(SampleInit, InitializesWithoutErrorsToItsExpectedSetup)
 {
     const QString report = samples + u"/reports/"_s + QLatin1String(GetParam());
-    Record record(report);
+    MemoryRecord record(report);
     const auto engine = TcrwEngine::forInitialisation(record);
     ASSERT_TRUE(engine->progressLog);
     const QString log = engine->progressLog->text();
@@ -78,7 +65,7 @@ TEST_P(SampleInit, InitializesWithoutErrorsToItsExpectedSetup)
     EXPECT_EQ(portable, QString::fromUtf8(file.readAll())) << "the stored setup of " << GetParam() << " changed";
 
     // The stored setup reads back without an error.
-    Record stored(report, setup);
+    MemoryRecord stored(report, setup);
     const auto verified = TcrwEngine::forVerification(stored);
     EXPECT_TRUE(verified->ok) << verified->status.toStdString();
     EXPECT_EQ(verified->TotalSections, engine->TotalSections);
