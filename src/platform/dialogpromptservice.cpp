@@ -32,6 +32,18 @@ QMessageBox::StandardButtons toButtons(PromptButtons buttons)
     return QMessageBox::Ok;
 }
 
+//! The answers of \a buttons in the order their labels are given.
+QList<PromptAnswer> answersOf(PromptButtons buttons)
+{
+    switch (buttons) {
+    case PromptButtons::Ok: return {PromptAnswer::Ok};
+    case PromptButtons::OkCancel: return {PromptAnswer::Ok, PromptAnswer::Cancel};
+    case PromptButtons::YesNo: return {PromptAnswer::Yes, PromptAnswer::No};
+    case PromptButtons::YesNoCancel: return {PromptAnswer::Yes, PromptAnswer::No, PromptAnswer::Cancel};
+    }
+    return {};
+}
+
 QMessageBox::Icon toIcon(PromptIcon icon)
 {
     switch (icon) {
@@ -50,6 +62,17 @@ PromptAnswer DialogPromptService::answer(const PromptRequest &request)
     QMessageBox box(toIcon(request.icon), request.caption, request.text, toButtons(request.buttons),
                     QApplication::activeWindow());
     box.setDefaultButton(toButton(request.defaultAnswer));
+    const QList<PromptAnswer> order = answersOf(request.buttons);
+    for (int i = 0; i < request.buttonLabels.size() && i < order.size(); ++i) {
+        if (QAbstractButton *button = box.button(toButton(order[i])))
+            button->setText(request.buttonLabels[i]);
+    }
+    if (!request.fields.isEmpty()) {
+        QString details;
+        for (const auto &[label, value] : request.fields)
+            details += label + QStringLiteral(":\t") + value + QLatin1Char('\n');
+        box.setInformativeText(details.trimmed());
+    }
     if (request.helpContext > 0) {
         // Help opens the topic and leaves the message up: the help window
         // shows above it (it is the modal window then) and takes input at once.

@@ -77,6 +77,23 @@ bool offers(PromptButtons buttons, PromptAnswer answer)
 
 PromptService::~PromptService() = default;
 
+namespace {
+
+PromptRequest request(PromptIcon icon, PromptButtons buttons, const QString &caption, const QString &text,
+                      int helpContext, PromptAnswer defaultAnswer)
+{
+    PromptRequest r;
+    r.icon = icon;
+    r.buttons = buttons;
+    r.caption = caption;
+    r.text = text;
+    r.helpContext = helpContext;
+    r.defaultAnswer = defaultAnswer;
+    return r;
+}
+
+} // namespace
+
 PromptAnswer PromptService::ask(const PromptRequest &request)
 {
     PromptRequest r = request;
@@ -113,35 +130,35 @@ void PromptService::log(const QString &line) const
 
 void PromptService::information(const QString &text, const QString &caption, int helpContext)
 {
-    ask({PromptIcon::Information, PromptButtons::Ok, caption, text, helpContext, PromptAnswer::Ok});
+    ask(request(PromptIcon::Information, PromptButtons::Ok, caption, text, helpContext, PromptAnswer::Ok));
 }
 
 void PromptService::warning(const QString &text, const QString &caption, int helpContext)
 {
-    ask({PromptIcon::Warning, PromptButtons::Ok, caption, text, helpContext, PromptAnswer::Ok});
+    ask(request(PromptIcon::Warning, PromptButtons::Ok, caption, text, helpContext, PromptAnswer::Ok));
 }
 
 void PromptService::error(const QString &text, const QString &caption, int helpContext)
 {
-    ask({PromptIcon::Error, PromptButtons::Ok, caption, text, helpContext, PromptAnswer::Ok});
+    ask(request(PromptIcon::Error, PromptButtons::Ok, caption, text, helpContext, PromptAnswer::Ok));
 }
 
 PromptAnswer PromptService::yesNo(const QString &text, const QString &caption, int helpContext,
                                   PromptAnswer defaultAnswer)
 {
-    return ask({PromptIcon::Question, PromptButtons::YesNo, caption, text, helpContext, defaultAnswer});
+    return ask(request(PromptIcon::Question, PromptButtons::YesNo, caption, text, helpContext, defaultAnswer));
 }
 
 PromptAnswer PromptService::yesNoCancel(const QString &text, const QString &caption, int helpContext,
                                         PromptAnswer defaultAnswer)
 {
-    return ask({PromptIcon::Question, PromptButtons::YesNoCancel, caption, text, helpContext, defaultAnswer});
+    return ask(request(PromptIcon::Question, PromptButtons::YesNoCancel, caption, text, helpContext, defaultAnswer));
 }
 
 PromptAnswer PromptService::okCancel(const QString &text, const QString &caption, int helpContext,
                                      PromptAnswer defaultAnswer)
 {
-    return ask({PromptIcon::Question, PromptButtons::OkCancel, caption, text, helpContext, defaultAnswer});
+    return ask(request(PromptIcon::Question, PromptButtons::OkCancel, caption, text, helpContext, defaultAnswer));
 }
 
 PromptService &PromptService::instance()

@@ -22,6 +22,13 @@ struct PromptRequest
     QString text;
     int helpContext = 0;                        //!< help topic, 0 for none
     PromptAnswer defaultAnswer = PromptAnswer::Ok;
+    //! Labels of the buttons in their order (Ok/Yes first, then No, then
+    //! Cancel) where a question names them itself ("&Use", "&Discard"); empty
+    //! for the standard labels. The answers stay those of \a buttons.
+    QStringList buttonLabels;
+    //! Read-only labelled fields shown below the text (a window's "Type" and
+    //! "Item"), as label and value.
+    QList<QPair<QString, QString>> fields;
 };
 
 QString toString(PromptIcon icon);
