@@ -5,7 +5,10 @@
 #include "platform/guardedapplication.h"
 #include "platform/helpsystem.h"
 #include "platform/logging.h"
+#include "platform/registry.h"
 #include "platform/terminationsignals.h"
+#include "reports/progresswindow.h"
+#include "session/sessioncontext.h"
 #include "shell/mainform.h"
 #include "shell/splash.h"
 #include "shell/startup.h"
@@ -28,6 +31,8 @@ int run(int &argc, char *argv[])
 
     qv::DesktopServices services(qv::HelpSystem::helpFileFor(QCoreApplication::applicationFilePath()));
     qv::Startup startup(QCoreApplication::arguments().mid(1));
+    // The engine's logs are log windows, their positions kept in the logged-on user's key.
+    qv::installProgressWindows(qv::Registry::user(), [&startup] { return startup.session().userKey(); });
     qv::SplashLogon logon;
     startup.setLogonStep(&logon);
 
