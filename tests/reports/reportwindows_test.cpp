@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -410,6 +411,36 @@ TEST_F(ReportWindowsTest, LogWindowSaveToAsksBeforeReplacingAndRefusesReadOnlyFi
         if (!c.chosen.isEmpty() && (c.before || c.written))
             EXPECT_EQ(readText(c.chosen), c.after);
     }
+}
+
+TEST_F(ReportWindowsTest, LogWindowPrintsItsTextWithoutADocumentTitle)
+{
+    EngineLogSettings settings;
+    settings.title = QStringLiteral("Window title");
+    TprogressF window(settings, *registry, baseKey);
+    window.addLine(QStringLiteral("printed line"), QColor(), false, 10, 0, 0, true, false);
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = scratchDir() + QStringLiteral("/log.pdf");
+    printer.setOutputFileName(pdf);
+    printer.setDocName(QStringLiteral("something"));
+    window.printOn(printer);
+    EXPECT_EQ(printer.docName(), QString());
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("%PDF"));
+}
+
+TEST_F(ReportWindowsTest, ReportDialogCancelWritesNothing)
+{
+    addGroup(QStringLiteral("Sales"), QStringLiteral("Sales reports"));
+    TaddReportF dialog(ReportDialogRules::forAdd(session, data.ownSession, reports->ReportTbl, QStringLiteral("Sales")),
+                       *registry, baseKey);
+    dialog.show();
+    dialog.nameEdit()->setText(QStringLiteral("Monthly"));
+    dialog.reject();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(reports->ReportTbl.recordCount(), 0);
 }
 
 TEST_F(ReportWindowsTest, InstalledFactoryMakesLogWindows)
