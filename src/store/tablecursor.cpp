@@ -630,6 +630,50 @@ void TableCursor::remove()
     }
 }
 
+QVector<QVariantList> TableCursor::readRows(const QStringList &fields)
+{
+    requireOpen();
+    QVector<int> indexes;
+    QStringList columns;
+    for (const QString &name : fields) {
+        const int index = m_table.fieldIndex(name);
+        if (index < 0)
+            throw StoreError(StoreErrorCode::UnknownField, QStringLiteral("Table %1 has no field \"%2\"").arg(m_table.fileName, name));
+        indexes << index;
+        columns << q(m_table.fields[index].name);
+    }
+    const bool byRowOnly = m_orderIndex < 0 || m_orderIndex == m_rowIdIndex;
+    const QString row = q(m_table.rowIdField);
+    const QString orderBy = byRowOnly ? row : q(m_table.orderField) + QStringLiteral(", ") + row;
+    const QString select = columns.isEmpty() ? row : columns.join(QStringLiteral(", "));
+    // Not kept among the prepared statements: it is run once per build, and a
+    // query still holding rows would block the cursor's own.
+    QSqlQuery query = m_session.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
+                                            .arg(select, q(m_table.sqlName), whereClause(), orderBy),
+                                        m_table.fileName);
+    query.setForwardOnly(true);
+    const QVariantList values = whereValues();
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values[i]);
+    m_session.exec(query, QStringLiteral("Read"), m_table.fileName);
+    const SqlDialect &dialect = m_session.dialect();
+    QVector<QVariantList> rows;
+    while (query.next()) {
+        QVariantList values;
+        values.reserve(indexes.size());
+        for (int i = 0; i < indexes.size(); ++i) {
+            const FieldDef &f = m_table.fields[indexes[i]];
+            QVariant v = dialect.fromDb(f.type, query.value(i));
+            if (f.type == FieldType::Timestamp && v.typeId() == QMetaType::QString)
+                v = SqlDialect::parseTimestamp(v.toString());
+            values << v;
+        }
+        rows << values;
+    }
+    query.finish();
+    return rows;
+}
+
 FieldRef TableCursor::field(const QString &name)
 {
     const int index = m_table.fieldIndex(name);

@@ -111,6 +111,11 @@ public:
     bool locate(const QString &field, const QVariant &value);
     //! Rows the filter lets through.
     int recordCount();
+    //! Every row the filter (while on) lets through, in cursor order, read in one
+    //! query with only the named fields: each row holds their values in the order
+    //! named, typed as FieldRef::value() gives them. The cursor keeps its row and
+    //! a row being edited stays as it is. Throws StoreError for an unknown field.
+    QVector<QVariantList> readRows(const QStringList &fields);
 
     void insert();
     void append() { insert(); }

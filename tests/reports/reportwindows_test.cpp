@@ -404,12 +404,15 @@ TEST_F(ReportWindowsTest, LogWindowSaveToAsksBeforeReplacingAndRefusesReadOnlyFi
         for (const PromptRequest &request : prompts.asked())
             (request.buttons == PromptButtons::YesNo ? questions : errors) << request.text;
         EXPECT_EQ(questions.size(), c.answer ? 1 : 0) << questions.join(QLatin1Char('|')).toStdString();
-        if (c.errorPart.isEmpty())
+        if (c.errorPart.isEmpty()) {
             EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
-        else
-            EXPECT_TRUE(errors.size() == 1 && errors[0].contains(c.errorPart)) << errors.join(QLatin1Char('|')).toStdString();
-        if (!c.chosen.isEmpty() && (c.before || c.written))
+        } else {
+            EXPECT_TRUE(errors.size() == 1 && errors[0].contains(c.errorPart))
+                << errors.join(QLatin1Char('|')).toStdString();
+        }
+        if (!c.chosen.isEmpty() && (c.before || c.written)) {
             EXPECT_EQ(readText(c.chosen), c.after);
+        }
     }
 }
 

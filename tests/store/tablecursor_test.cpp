@@ -548,3 +548,74 @@ TEST(StoreError, BoxTextShowsCodeMessageAndContextLines)
     EXPECT_EQ(e.context().size(), 3);
     EXPECT_EQ(e.boxText(), QStringLiteral("ERROR 200 'cannot open'\r\n    first\r\n    second\r\n    third"));
 }
+
+TEST_F(CursorTest, ReadRowsGivesTheFilteredRowsInCursorOrderWithoutMovingTheCursor)
+{
+    TableCursor users(session, InternalTables::user());
+    users.open();
+    for (const char *name : {"mia", "Zed", "ann", "bob", "O'Brien"})
+        addUser(users, QString::fromLatin1(name), name[0] == 'b' || name[0] == 'O' ? QStringLiteral("HR") : QStringLiteral("Sales"),
+                name[0] == 'b' ? std::optional<bool>() : std::optional<bool>(name[0] == 'Z'));
+    ASSERT_TRUE(users.locate(QStringLiteral("User Name"), QStringLiteral("bob")));
+
+    struct Case
+    {
+        const char *filter;
+        bool filtered;
+        QList<QVariantList> rows; //!< User Name, Suspended
+    };
+    const Case cases[] = {
+        {"", false, {{"O'Brien", false}, {"Zed", true}, {"ann", false}, {"bob", QVariant()}, {"mia", false}}},
+        {"[Access Group] = 'HR'", false, {{"O'Brien", false}, {"Zed", true}, {"ann", false}, {"bob", QVariant()}, {"mia", false}}},
+        {"[Access Group] = 'HR'", true, {{"O'Brien", false}, {"bob", QVariant()}}},
+        {"[Suspended]", true, {{"Zed", true}}},
+        {"[Access Group] = 'None'", true, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.filter);
+        users.setFilter(QString::fromLatin1(c.filter));
+        users.setFiltered(c.filtered);
+        const QVector<QVariantList> rows = users.readRows({QStringLiteral("User Name"), QStringLiteral("Suspended")});
+        ASSERT_EQ(rows.size(), c.rows.size());
+        for (int i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i][0].toString(), c.rows[i][0].toString());
+            EXPECT_EQ(rows[i][1].isNull(), c.rows[i][1].isNull()) << i;
+            if (!c.rows[i][1].isNull()) {
+                EXPECT_EQ(rows[i][1].toBool(), c.rows[i][1].toBool()) << i;
+            }
+        }
+        // The same rows as a walk with the finds, and the cursor still where it was.
+        QStringList walked = names(users, QStringLiteral("User Name"));
+        QStringList read;
+        for (const QVariantList &r : rows)
+            read << r[0].toString();
+        EXPECT_EQ(read, walked);
+    }
+    users.setFiltered(false);
+    ASSERT_TRUE(users.locate(QStringLiteral("User Name"), QStringLiteral("bob")));
+    users.readRows({QStringLiteral("User Name")});
+    EXPECT_EQ(users[QStringLiteral("User Name")].asString(), QStringLiteral("bob"));
+    EXPECT_TRUE(users.findNext());
+    EXPECT_EQ(users[QStringLiteral("User Name")].asString(), QStringLiteral("mia"));
+
+    // A row being edited keeps its unposted change.
+    users.edit();
+    users[QStringLiteral("Full Name")].setString(QStringLiteral("changed"));
+    users.readRows({QStringLiteral("Full Name")});
+    EXPECT_EQ(users.state(), TableCursor::State::Edit);
+    EXPECT_EQ(users[QStringLiteral("Full Name")].asString(), QStringLiteral("changed"));
+    users.cancel();
+
+    // Timestamps come typed, unknown fields are an error.
+    TableCursor reports(session, InternalTables::report());
+    reports.open();
+    reports.insert();
+    reports[QStringLiteral("Description")].setString(QStringLiteral("R"));
+    reports[QStringLiteral("File Time Stamp")].setDateTime(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
+    reports.post();
+    const QVector<QVariantList> stamped = reports.readRows({QStringLiteral("File Time Stamp"), QStringLiteral("Validation #")});
+    ASSERT_EQ(stamped.size(), 1);
+    EXPECT_EQ(stamped[0][0].toDateTime(), QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
+    EXPECT_EQ(stamped[0][1].toInt(), reports[QStringLiteral("Validation #")].asInteger());
+    EXPECT_EQ(errorOf([&] { reports.readRows({QStringLiteral("No Such Field")}); }), StoreErrorCode::UnknownField);
+}
