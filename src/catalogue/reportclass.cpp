@@ -285,6 +285,10 @@ void TReportClass::writeRow(bool reposition, bool clearOnly, quint32 fileTime)
         // Writing another row than this record's would be worse than failing.
         if (!m_reports.gotoBookmark(m_bookmark))
             throw StoreError(StoreErrorCode::RowDeleted, QStringLiteral("The report row is gone"));
+    } else {
+        // Without repositioning the cursor may have moved on meanwhile: the
+        // record writes its own row or nothing.
+        returnToRow();
     }
     try {
         m_reports.edit();

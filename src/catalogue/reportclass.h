@@ -60,8 +60,9 @@ public:
     void setConfig(const QString &text);
     //! Writes configDoc() to the row: "Configuration", "Current" true and, when
     //! \a fileTime is greater than 0, "File Time Stamp". With \a reposition the
-    //! cursor's filter is switched off while it goes back to the row. A failure
-    //! shows "Can't save data" and answers false.
+    //! cursor's filter is switched off while it goes back to the row; without
+    //! it the cursor goes back to the row through its filter. Only the record's
+    //! own row is ever written. A failure shows "Can't save data" and answers false.
     bool save(bool reposition, quint32 fileTime = 0);
     //! Only clears the row's "Configuration", as save() does first.
     bool clearConfig(bool reposition);

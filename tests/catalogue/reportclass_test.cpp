@@ -300,6 +300,42 @@ TEST_F(ReportRecordTest, InitializingLaterWritesTheRecordsRowWhereverTheCursorIs
     EXPECT_EQ(stored(*reports, other).configuration, u"rCfg00[Other]"_s);
 }
 
+TEST_F(ReportRecordTest, InitializingARowDeletedElsewhereWritesNoOtherRow)
+{
+    const QString file = reportFile(u"deleted.rpt"_s);
+    const struct
+    {
+        const char *name;
+        bool cursorMoved;
+    } cases[] = {{"cursor still on the row", false}, {"cursor moved to another row", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int number = addReport({.file = file});
+        const int other = addReport({.file = file, .configuration = u"rCfg00[Other]"_s});
+        at(number);
+        TReportClass record(*reports, TReportClass::Mode::VerifyOnly, &processing);
+        EXPECT_EQ(record.status(), notCurrent);
+        {
+            auto otherSession = openOtherSession();
+            TableCursor cursor(*otherSession, InternalTables::report());
+            cursor.open();
+            ASSERT_TRUE(cursor.locate(u"Validation #"_s, number));
+            cursor.remove();
+        }
+        const int rowsBefore = reports->recordCount();
+        if (c.cursorMoved)
+            at(other);
+        EXPECT_FALSE(record.initialise(record.fileTime()));
+        EXPECT_EQ(record.status(), u"Error updating report values"_s);
+        EXPECT_EQ(reports->state(), TableCursor::State::Browse);
+        EXPECT_EQ(reports->recordCount(), rowsBefore);
+        EXPECT_FALSE(reports->locate(u"Validation #"_s, number));
+        const StoredRow untouched = stored(*reports, other);
+        EXPECT_EQ(untouched.configuration, u"rCfg00[Other]"_s);
+        EXPECT_FALSE(untouched.current);
+    }
+}
+
 TEST_F(ReportRecordTest, TheOldSetupQuestionKeepsDropsOrAbandons)
 {
     const QString file = reportFile(u"old.rpt"_s);
@@ -442,6 +478,61 @@ TEST_F(ReportRecordTest, SaveWritesTheSetupToItsOwnRowAndRestoresTheFilter)
     reports->setFiltered(false);
     EXPECT_TRUE(stored(*reports, number).configuration.isEmpty());
     EXPECT_TRUE(prompts.asked().isEmpty());
+}
+
+TEST_F(ReportRecordTest, SaveWithoutRepositioningStillWritesOnlyTheRecordsOwnRow)
+{
+    const QString file = reportFile(u"ownrow.rpt"_s);
+    const QString setup = u"rCfg00"_s + initialisedSetup(file);
+    const int number = addReport({.group = u"Sales"_s, .file = file, .current = true, .configuration = setup,
+                                  .stamp = defaultFileTime()});
+    const int other = addReport({.group = u"Sales"_s, .file = file, .configuration = u"rCfg00[Other]"_s});
+    const int hidden = addReport({.group = u"Other"_s, .file = file, .configuration = u"rCfg00[Hidden]"_s});
+    const QString written = u"rCfg00"_s + iniFile(u"[Report]\r\nSaved=1").text();
+
+    // Where the cursor stands when save() is called without repositioning,
+    // and whether the record's row can then be written at all.
+    const struct
+    {
+        const char *name;
+        QString filter; // empty: unfiltered
+        int cursorOn;   // 0: left on the record's row
+        bool saved;
+    } cases[] = {
+        {"on its own row", {}, 0, true},
+        {"moved to another row", {}, other, true},
+        {"moved under a filter that keeps the row", u"[Report Group] = 'Sales'"_s, other, true},
+        {"moved under a filter that hides the row", u"[Report Group] = 'Other'"_s, hidden, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.clear();
+        reports->setFiltered(false);
+        at(number);
+        {
+            TReportClass record(*reports, TReportClass::Mode::VerifyOnly, &processing);
+            ASSERT_TRUE(record.ok) << record.status().toStdString();
+            if (!c.filter.isEmpty()) {
+                reports->setFilter(c.filter);
+                reports->setFiltered(true);
+            }
+            if (c.cursorOn != 0) {
+                ASSERT_TRUE(reports->locate(u"Validation #"_s, c.cursorOn));
+            }
+            record.setConfig(u"[Report]\r\nSaved=1"_s);
+            EXPECT_EQ(record.save(false), c.saved);
+        }
+        reports->setFiltered(false);
+        EXPECT_EQ(stored(*reports, other).configuration, u"rCfg00[Other]"_s);
+        EXPECT_EQ(stored(*reports, hidden).configuration, u"rCfg00[Hidden]"_s);
+        EXPECT_EQ(stored(*reports, number).configuration, c.saved ? written : setup);
+        EXPECT_EQ(prompts.asked().size(), c.saved ? 0 : 1);
+        // Back to the row as it was for the next case.
+        ASSERT_TRUE(reports->locate(u"Validation #"_s, number));
+        reports->edit();
+        (*reports)[u"Configuration"_s].setString(setup);
+        reports->post();
+    }
 }
 
 TEST_F(ReportRecordTest, SetConfigOfAnEmptyTextGivesTheEmptyDocument)
