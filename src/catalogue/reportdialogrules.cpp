@@ -1,11 +1,14 @@
 #include "reportdialogrules.h"
 
 #include "session/sessioncontext.h"
+#include "store/filterexpression.h"
 #include "store/storeerror.h"
 #include "store/tablecursor.h"
 #include "store/tableschema.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace qv {
 
@@ -14,6 +17,27 @@ const QString groupField = QStringLiteral("Report Group");
 const QString descriptionField = QStringLiteral("Description");
 const QString disabledField = QStringLiteral("Disabled");
 const QString fileField = QStringLiteral("Report File");
+const QString numberField = QStringLiteral("Validation #");
+
+//! Characters as the store counts them: a surrogate pair is one.
+qsizetype characterCount(const QString &text)
+{
+    return text.size() - std::count_if(text.begin(), text.end(), [](QChar c) { return c.isLowSurrogate(); });
+}
+
+//! The first \a limit characters of \a text, never cutting a surrogate pair.
+QString leftCharacters(const QString &text, qsizetype limit)
+{
+    qsizetype characters = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isLowSurrogate())
+            continue;
+        if (characters == limit)
+            return text.left(i);
+        ++characters;
+    }
+    return text;
+}
 
 //! The failure of a store operation as the dialog shows it.
 QString storeFailure(const QString &what, const StoreError &error)
@@ -100,13 +124,13 @@ QString ReportDialogRules::okClick(const ReportDialogInput &input)
     const QString group = chosenGroup(input);
     if (name.isEmpty())
         return QStringLiteral("Description cannot be empty");
-    if (name.size() > descriptionLimit)
+    if (characterCount(name) > descriptionLimit)
         return QStringLiteral("Description cannot be longer than %1 characters").arg(descriptionLimit);
 
     QString file = input.reportFile.trimmed();
     if (file == noFile())
         file.clear();
-    if (file.size() > reportFileLimit)
+    if (characterCount(file) > reportFileLimit)
         return QStringLiteral("The report file name cannot be longer than %1 characters").arg(reportFileLimit);
     // A file the user chose must exist; what the row already held (or the open
     // report's own file) is kept as it is.
@@ -123,6 +147,25 @@ QString ReportDialogRules::okClick(const ReportDialogInput &input)
     return writeRow(name, file.isEmpty() ? noFile() : file, group, disabled);
 }
 
+namespace {
+//! After \a groups posted a new row for \a group: removes it again when another
+//! row of that group was written before it.
+void keepFirstOfTwins(TableCursor &groups, const QString &group)
+{
+    // Nothing in the table keeps a key unique, so two sessions that found no
+    // private group at the same moment both write one. Each then looks again:
+    // the row written first stays, and a session whose row came later takes
+    // its own back, so the group is listed once whatever the timing.
+    const int mine = groups.field(numberField).asInteger();
+    groups.setFilter(filterEquals(groupField, group));
+    groups.setFiltered(true);
+    const bool earlier = groups.findFirst() && groups.field(numberField).asInteger() != mine;
+    groups.setFiltered(false);
+    if (earlier && groups.locate(numberField, mine))
+        groups.remove();
+}
+} // namespace
+
 QString ReportDialogRules::ensureGroup(const QString &group)
 {
     TableCursor groups(m_store, InternalTables::reportGroup());
@@ -134,9 +177,14 @@ QString ReportDialogRules::ensureGroup(const QString &group)
             return QStringLiteral("the group '") + group + QStringLiteral("' is missing (deleted elsewhere?)");
         groups.insert();
         groups.field(groupField).setString(group);
-        groups.field(descriptionField).setString(group + QStringLiteral(" - ") + m_user.fullName);
+        // A full name may be longer than the description leaves room for.
+        const TableDef &table = InternalTables::reportGroup();
+        groups.field(descriptionField)
+            .setString(leftCharacters(group + QStringLiteral(" - ") + m_user.fullName,
+                                      table.fields[table.fieldIndex(descriptionField)].size));
         groups.field(disabledField).setBoolean(false);
         groups.post();
+        keepFirstOfTwins(groups, group);
     } catch (const StoreError &error) {
         if (groups.isOpen() && groups.state() != TableCursor::State::Browse)
             groups.cancel();

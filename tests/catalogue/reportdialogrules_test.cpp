@@ -1,6 +1,7 @@
 #include "catalogue/reportdialogrules.h"
 
 #include "shell/shellfixture.h"
+#include "store/sqldialect.h"
 #include "store/storeerror.h"
 #include "store/tableschema.h"
 
@@ -428,6 +429,109 @@ TEST_F(ReportDialogRulesTest, SaveAsWritesACurrentCopyWithTheSetupAndStamp)
         EXPECT_EQ(currentRow(), c.row);
         EXPECT_EQ(allGroups(), c.groupsAfter);
     }
+}
+
+TEST_F(ReportDialogRulesTest, ThePrivateGroupsDescriptionIsCutToItsFieldForLongFullNames)
+{
+    const QString smile = QString::fromUcs4(U"\U0001F600");
+    struct Case
+    {
+        const char *what;
+        QString fullName;
+        QString description;
+    };
+    // "prv7 - " leaves 23 of the field's 30 characters for the full name.
+    const Case cases[] = {
+        {"short name", QStringLiteral("Ann"), QStringLiteral("prv7 - Ann")},
+        {"name that just fits", QString(23, QLatin1Char('a')), QStringLiteral("prv7 - ") + QString(23, QLatin1Char('a'))},
+        {"longest full name", QString(40, QLatin1Char('b')), QStringLiteral("prv7 - ") + QString(23, QLatin1Char('b'))},
+        {"pair that just fits", QString(22, QLatin1Char('c')) + smile + QStringLiteral("dd"),
+         QStringLiteral("prv7 - ") + QString(22, QLatin1Char('c')) + smile},
+        {"pair never cut in half", QString(23, QLatin1Char('e')) + smile,
+         QStringLiteral("prv7 - ") + QString(23, QLatin1Char('e'))},
+    };
+    session.rights.manageReports = false;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        session.fullName = c.fullName;
+        ReportDialogRules rules =
+            ReportDialogRules::forSaveAs(session, data.ownSession, reports->ReportTbl, reportFile, QStringLiteral("[A]"));
+        ASSERT_EQ(rules.okClick({QStringLiteral("Mine"), reportFile, 0, false}), QString());
+        EXPECT_EQ(currentRow().group, QStringLiteral("prv7"));
+        EXPECT_EQ(allGroups(), (QList<QPair<QString, QString>>{{QStringLiteral("prv7"), c.description}}));
+        removeGroup(QStringLiteral("prv7"));
+    }
+}
+
+TEST_F(ReportDialogRulesTest, LengthLimitsCountCharactersAsTheStoreDoes)
+{
+    addGroup(QStringLiteral("Sales"), QStringLiteral("Sales reports"));
+    const QString smile = QString::fromUcs4(U"\U0001F600");
+    struct Case
+    {
+        const char *what;
+        QString name;
+        QString message;
+    };
+    const Case cases[] = {
+        {"30 characters outside the basic plane", smile.repeated(30), QString()},
+        {"29 letters and a pair", QString(29, QLatin1Char('n')) + smile, QString()},
+        {"31 characters outside the basic plane", smile.repeated(31),
+         QStringLiteral("Description cannot be longer than 30 characters")},
+        {"30 letters and a pair", QString(30, QLatin1Char('n')) + smile,
+         QStringLiteral("Description cannot be longer than 30 characters")},
+    };
+    session.rights.manageReports = true;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QList<ReportRow> before = allReports();
+        ReportDialogRules rules =
+            ReportDialogRules::forAdd(session, data.ownSession, reports->ReportTbl, QStringLiteral("Sales"));
+        EXPECT_EQ(rules.okClick({c.name, QString(), 0, false}), c.message);
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(currentRow().description, c.name);
+        } else {
+            EXPECT_EQ(allReports(), before);
+        }
+    }
+}
+
+TEST_F(ReportDialogRulesTest, APrivateGroupWrittenElsewhereMeanwhileIsNotListedTwice)
+{
+    // Another session writes the same private group between this one's look-up
+    // and its insert: the store runs that session's insert just before ours.
+    data.ownSession.execSql(
+        QStringLiteral("CREATE TRIGGER qv_twin BEFORE INSERT ON %1 "
+                       "WHEN NEW.\"Report Group\" = 'prv7' AND NOT EXISTS "
+                       "(SELECT 1 FROM %1 WHERE \"Report Group\" = 'prv7') "
+                       "BEGIN INSERT INTO %1 (\"Report Group\", \"Description\", \"Disabled\") "
+                       "VALUES ('prv7', 'prv7 - elsewhere', 0); END")
+            .arg(SqlDialect::quoted(InternalTables::reportGroup().sqlName)),
+        QStringLiteral("Test"));
+    session.rights.manageReports = false;
+    ReportDialogRules rules =
+        ReportDialogRules::forSaveAs(session, data.ownSession, reports->ReportTbl, reportFile, QStringLiteral("[A]"));
+    ASSERT_EQ(rules.okClick({QStringLiteral("Mine"), reportFile, 0, false}), QString());
+    EXPECT_EQ(currentRow().group, QStringLiteral("prv7"));
+    EXPECT_EQ(allGroups(), (QList<QPair<QString, QString>>{{QStringLiteral("prv7"), QStringLiteral("prv7 - elsewhere")}}));
+
+    // The other way round the other session's row comes later: this session
+    // keeps its own (the other one takes its twin back when it looks).
+    const QString table = SqlDialect::quoted(InternalTables::reportGroup().sqlName);
+    data.ownSession.execSql(QStringLiteral("DROP TRIGGER qv_twin"), QStringLiteral("Test"));
+    removeGroup(QStringLiteral("prv7"));
+    data.ownSession.execSql(
+        QStringLiteral("CREATE TRIGGER qv_later AFTER INSERT ON %1 "
+                       "WHEN NEW.\"Report Group\" = 'prv7' AND NEW.\"Description\" <> 'prv7 - later' "
+                       "BEGIN INSERT INTO %1 (\"Report Group\", \"Description\", \"Disabled\") "
+                       "VALUES ('prv7', 'prv7 - later', 0); END")
+            .arg(table),
+        QStringLiteral("Test"));
+    ReportDialogRules first =
+        ReportDialogRules::forSaveAs(session, data.ownSession, reports->ReportTbl, reportFile, QStringLiteral("[A]"));
+    ASSERT_EQ(first.okClick({QStringLiteral("Mine 2"), reportFile, 0, false}), QString());
+    EXPECT_EQ(allGroups(), (QList<QPair<QString, QString>>{{QStringLiteral("prv7"), QStringLiteral("prv7 - Ann O'Neil")},
+                                                           {QStringLiteral("prv7"), QStringLiteral("prv7 - later")}}));
 }
 
 // --- Store failures -----------------------------------------------------------
