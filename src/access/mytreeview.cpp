@@ -708,8 +708,21 @@ void myTTreeView::setSuspended(TableCursor &cursor, const QString &keyField, con
         return;
     cursor.edit();
     cursor[suspendField].setBoolean(value);
-    cursor.post();
+    postOrDrop(cursor);
     setNodeImage(indexOf(n));
+}
+
+void myTTreeView::postOrDrop(TableCursor &cursor)
+{
+    try {
+        cursor.post();
+    } catch (...) {
+        // A change left pending would be written by the cursor's next move,
+        // long after the tree reported the failure.
+        if (cursor.state() == TableCursor::State::Edit || cursor.state() == TableCursor::State::Insert)
+            cursor.cancel();
+        throw;
+    }
 }
 
 bool myTTreeView::locateUnfiltered(TableCursor &cursor, const QString &field, const QString &key)
@@ -795,9 +808,14 @@ bool myTTreeView::drop(const QModelIndex &target)
     }
     const bool wasFiltered = items->isFiltered();
     items->setFiltered(false);
-    items->edit();
-    (*items)[m_config.itemGroupField].setString(group->key);
-    items->post();
+    try {
+        items->edit();
+        (*items)[m_config.itemGroupField].setString(group->key);
+        postOrDrop(*items);
+    } catch (...) {
+        items->setFiltered(wasFiltered);
+        throw;
+    }
     items->setFiltered(wasFiltered);
     items->refresh();
     if (itemIsLoggedOnUser(dragged->key))

@@ -249,6 +249,9 @@ protected:
     void editItemCommon();
     //! Finds a row by an exact key with the cursor's filter off, restoring the filter after.
     static bool locateUnfiltered(TableCursor &cursor, const QString &field, const QString &key);
+    //! Posts the row being edited; when that fails the change is dropped
+    //! before the error goes on, so no later move of the cursor writes it.
+    static void postOrDrop(TableCursor &cursor);
 
 private:
     struct Node;

@@ -2,6 +2,8 @@
 #include "treefixture.h"
 
 #include "access/confirmdelete.h"
+#include "store/sqldialect.h"
+#include "store/storeerror.h"
 
 #include <QElapsedTimer>
 #include <QMimeData>
@@ -577,6 +579,60 @@ TEST_F(TreeTest, DropsGoOnlyOnAnotherGroup)
     tree->config().mayDrag = true;
     tree->config().editable = false;
     EXPECT_FALSE(tree->startDrag(tree->itemIndex(QStringLiteral("A"), QString::number(r2)), false));
+}
+
+TEST_F(TreeTest, AWriteTheStoreRefusesLeavesNoChangeForTheCursorsNextMove)
+{
+    addGroup(QStringLiteral("A"), QStringLiteral("a"));
+    addGroup(QStringLiteral("B"), QStringLiteral("b"));
+    const int report = addReport(QStringLiteral("one"), QStringLiteral("A"));
+    struct Case
+    {
+        const char *name;
+        const TableDef &table;
+        std::function<void(ReportTestTree &)> command;
+    };
+    const Case cases[] = {
+        {"moving drop", InternalTables::report(),
+         [&](ReportTestTree &tree) {
+             ASSERT_TRUE(tree.startDrag(tree.itemIndex(QStringLiteral("A"), QString::number(report)), false));
+             tree.drop(tree.groupIndex(QStringLiteral("B")));
+         }},
+        {"suspending an item", InternalTables::report(),
+         [&](ReportTestTree &tree) {
+             tree.select(tree.itemIndex(QStringLiteral("A"), QString::number(report)));
+             tree.command(Suspend);
+         }},
+        {"suspending a group", InternalTables::reportGroup(),
+         [&](ReportTestTree &tree) {
+             tree.select(tree.groupIndex(QStringLiteral("A")));
+             tree.command(Suspend);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto tree = reportTree();
+        const QString table = SqlDialect::quoted(c.table.sqlName);
+        session.execSql(QStringLiteral("CREATE TRIGGER qv_refuse BEFORE UPDATE ON %1 BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+                            .arg(table),
+                        QStringLiteral("Test"));
+        EXPECT_THROW(c.command(*tree), StoreError);
+        session.execSql(QStringLiteral("DROP TRIGGER qv_refuse"), QStringLiteral("Test"));
+        EXPECT_EQ(reports.state(), TableCursor::State::Browse);
+        EXPECT_EQ(groups.state(), TableCursor::State::Browse);
+
+        // The cursors move on as the program's next step would: nothing more is written.
+        for (TableCursor *cursor : {&reports, &groups}) {
+            cursor->setFiltered(false);
+            cursor->findFirst();
+            cursor->findNext();
+        }
+        ASSERT_TRUE(reports.locate(QStringLiteral("Validation #"), report));
+        EXPECT_EQ(reports[QStringLiteral("Report Group")].asString(), QStringLiteral("A"));
+        EXPECT_FALSE(reports[QStringLiteral("Disabled")].asBoolean());
+        ASSERT_TRUE(groups.locate(QStringLiteral("Report Group"), QStringLiteral("A")));
+        EXPECT_FALSE(groups[QStringLiteral("Disabled")].asBoolean());
+    }
 }
 
 TEST_F(TreeTest, MovingTheLoggedOnUserMovesTheSessionsAccessGroup)
