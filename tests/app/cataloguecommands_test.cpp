@@ -140,7 +140,7 @@ protected:
     }
 
     int addReport(const QString &description, const QString &group, const QString &file,
-                  const QString &configuration = {})
+                  const QString &configuration = {}, bool current = false)
     {
         qv::TableCursor reports(store, qv::InternalTables::report());
         reports.open();
@@ -149,7 +149,7 @@ protected:
         reports[QStringLiteral("Report Group")].setString(group);
         reports[QStringLiteral("Report File")].setString(file);
         reports[QStringLiteral("Disabled")].setBoolean(false);
-        reports[QStringLiteral("Current")].setBoolean(false);
+        reports[QStringLiteral("Current")].setBoolean(current);
         reports[QStringLiteral("Configuration")].setString(configuration);
         reports.post();
         return reports[QStringLiteral("Validation #")].asInteger();
@@ -441,7 +441,18 @@ TEST_F(QuorvelctlCatalogue, TheOldSetupQuestionIsAnsweredByAFlagOrRefused)
 
 TEST_F(QuorvelctlCatalogue, StatusJudgesEveryVisibleReportWithoutInitializing)
 {
-    const int broken = addReport(QStringLiteral("Broken"), QStringLiteral("Sales"), kCustomerList, QStringLiteral("rCfg00"));
+    const int broken = addReport(QStringLiteral("Broken"), QStringLiteral("Sales"), kCustomerList, QStringLiteral("rCfg00"), true);
+    // A report whose file is saved again after its initialization.
+    const QString changing = dir.filePath(QStringLiteral("changing.rpt"));
+    ASSERT_TRUE(QFile::copy(kCustomerList, changing));
+    addReport(QStringLiteral("Changed"), QStringLiteral("Sales"), changing);
+    ASSERT_EQ(quorvelctl(catalogue({QStringLiteral("init"), QStringLiteral("Changed")}), kClerk).exitCode, 0);
+    {
+        QFile file(changing);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(file.fileTime(QFileDevice::FileModificationTime).addSecs(60),
+                                     QFileDevice::FileModificationTime));
+    }
     ASSERT_EQ(quorvelctl(catalogue({QStringLiteral("init"), QStringLiteral("Customers")}), kClerk).exitCode, 0);
     const CtlRun run = quorvelctl(catalogue({QStringLiteral("status")}), kClerk);
     EXPECT_EQ(run.exitCode, 0) << run.all().toStdString();
@@ -449,12 +460,14 @@ TEST_F(QuorvelctlCatalogue, StatusJudgesEveryVisibleReportWithoutInitializing)
     const Case cases[] = {
         {QStringLiteral("\"Customers\""), QStringLiteral("Done")},
         {QStringLiteral("\"Mine\""), QStringLiteral("Flagged as 'not current' / Initialize")},
+        {QStringLiteral("\"Broken\""), QStringLiteral("Cofiguration data missing or bad / Initialize")},
+        {QStringLiteral("\"Changed\""), QStringLiteral("Record out of date (report has changed?) / Initialize")},
         {QStringLiteral("%1 Sales").arg(twins[1], 6), QStringLiteral("The report file: / %1 / Could not be found/opened").arg(missing)},
     };
     for (const Case &c : cases)
         EXPECT_TRUE(lineOf(run.out, c.report).endsWith(c.status)) << c.report.toStdString() << "\n" << run.out.toStdString();
     EXPECT_FALSE(run.out.contains(QStringLiteral("\"Secret\"")));
-    EXPECT_FALSE(row(broken).current) << "status initializes nothing";
+    EXPECT_TRUE(row(broken).current) << "status initializes nothing";
     EXPECT_EQ(row(broken).configuration, QStringLiteral("rCfg00"));
     EXPECT_FALSE(row(mine).current);
 }
