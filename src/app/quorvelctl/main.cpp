@@ -7,6 +7,7 @@
 #include "store/datalocation.h"
 #include "store/storeerror.h"
 #include "store/storelocation.h"
+#include "catalogcommands.h"
 #include "inicommands.h"
 #include "reportcommands.h"
 #include "samplecommands.h"
@@ -86,6 +87,25 @@ const char *const kUsage =
     "                                 only the stored text, byte for byte (CR LF). Text\n"
     "                                 that is not UTF-8 is refused with its line and\n"
     "                                 column\n"
+    "  catalogue list [--group GROUP]\n"
+    "                                 the reports you see in the Report Centre, one\n"
+    "                                 line each: number, group (PRIVATE for your own),\n"
+    "                                 description, disabled, report file\n"
+    "  catalogue add FILE --group GROUP --description TEXT\n"
+    "                                 add a report to GROUP (PRIVATE: your own) as the\n"
+    "                                 Report Centre's Add Report does (needs Manage\n"
+    "                                 Reports), then initialize it and print the log;\n"
+    "                                 exit code 1 when initialization fails (the report\n"
+    "                                 stays in the catalogue)\n"
+    "  catalogue init NUMBER|DESCRIPTION [--keep-old|--discard-old]\n"
+    "                                 initialize a report you see again and print the\n"
+    "                                 log; a description that several reports share is\n"
+    "                                 refused with their list. When the report has an\n"
+    "                                 old stored setup with run sections, the terminal\n"
+    "                                 asks whether to use it; without a terminal\n"
+    "                                 --keep-old or --discard-old must answer\n"
+    "  catalogue status               every report you see with its state, judged\n"
+    "                                 without initializing it\n"
     "  samples create PATH|URI [--orders N]\n"
     "                                 make the sample sales database, an SQLite file at\n"
     "                                 PATH or the sample tables in the PostgreSQL\n"
@@ -101,7 +121,7 @@ const char *const kUsage =
     "are printed as escapes such as \\x1b (with --json as JSON's \\u001b), except in\n"
     "the output of --stored, which is for files and pipes.\n"
     "\n"
-    "The users, passwd and sessions commands log on first: the name and the password\n"
+    "The users, passwd, sessions and catalogue commands log on first: the name and the password\n"
     "are read from the terminal, or from standard input (one per line), never from\n"
     "the command line.\n"
     "\n"
@@ -144,6 +164,10 @@ const QList<CommandShape> &commandShapes()
         {"report", "init", {"FILE"}},
         {"ini", "check", {"FILE|-"}, 1},
         {"samples", "create", {"PATH|URI"}},
+        {"catalogue", "list", {}},
+        {"catalogue", "add", {"FILE"}},
+        {"catalogue", "init", {"NUMBER|DESCRIPTION"}},
+        {"catalogue", "status", {}},
     };
     return shapes;
 }
@@ -300,6 +324,19 @@ int runCommand(QCoreApplication &app)
                                           QStringLiteral("With report init: a report without its initialization "
                                                          "formula takes the default setup."));
     parser.addOption(defaultSetupOption);
+    QCommandLineOption groupOption(QStringLiteral("group"),
+                                   QStringLiteral("With catalogue list and add: the report group."), QStringLiteral("GROUP"));
+    parser.addOption(groupOption);
+    QCommandLineOption descriptionOption(QStringLiteral("description"),
+                                         QStringLiteral("With catalogue add: the report's description."),
+                                         QStringLiteral("TEXT"));
+    parser.addOption(descriptionOption);
+    QCommandLineOption keepOldOption(QStringLiteral("keep-old"),
+                                     QStringLiteral("With catalogue init: keep the old stored setup's run sections."));
+    parser.addOption(keepOldOption);
+    QCommandLineOption discardOldOption(QStringLiteral("discard-old"),
+                                        QStringLiteral("With catalogue init: drop the old stored setup's run sections."));
+    parser.addOption(discardOldOption);
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("The command to run (see above)."));
     // An unknown option or a missing value is a usage fault like any other.
     if (!parser.parse(app.arguments())) {
@@ -353,6 +390,36 @@ int runCommand(QCoreApplication &app)
         if (parser.isSet(outOption))
             run.out = parser.value(outOption);
     }
+    CatalogueArguments catalogue;
+    {
+        const bool isCatalogue = args.first() == u"catalogue";
+        const QString verb = isCatalogue ? args.value(1) : QString();
+        const struct {
+            const QCommandLineOption *option;
+            bool allowed;
+            const char *where;
+        } catalogueOptions[] = {
+            {&groupOption, verb == u"list" || verb == u"add", "catalogue list and add"},
+            {&descriptionOption, verb == u"add", "catalogue add"},
+            {&keepOldOption, verb == u"init", "catalogue init"},
+            {&discardOldOption, verb == u"init", "catalogue init"},
+        };
+        for (const auto &o : catalogueOptions) {
+            if (parser.isSet(*o.option) && !o.allowed)
+                return qv::ctl::usageError(QStringLiteral("--%1 is only for %2").arg(o.option->names().first(),
+                                                                                   QLatin1String(o.where)));
+        }
+        if (parser.values(groupOption).size() > 1 || parser.values(descriptionOption).size() > 1)
+            return qv::ctl::usageError(QStringLiteral("--group and --description are given once"));
+        if (parser.isSet(keepOldOption) && parser.isSet(discardOldOption))
+            return qv::ctl::usageError(QStringLiteral("--keep-old and --discard-old exclude each other"));
+        if (parser.isSet(groupOption))
+            catalogue.group = parser.value(groupOption);
+        if (parser.isSet(descriptionOption))
+            catalogue.description = parser.value(descriptionOption);
+        if (parser.isSet(keepOldOption) || parser.isSet(discardOldOption))
+            catalogue.keepOld = parser.isSet(keepOldOption);
+    }
     try {
         if (args.first() == u"data")
             return dataCommand(args, parser.isSet(demoOption));
@@ -360,6 +427,8 @@ int runCommand(QCoreApplication &app)
             return runUserCommand(args);
         if (args.first() == u"report")
             return runReportCommand(args, parser.isSet(jsonOption), run, init);
+        if (args.first() == u"catalogue")
+            return runCatalogueCommand(args, catalogue);
         if (args.first() == u"ini")
             return runIniCommand(args, parser.isSet(storedOption));
         if (args.first() == u"samples")

@@ -21,6 +21,15 @@ struct ReportInitArguments
     bool defaultSetup = false;       //!< a report without "Quorvel Ini" takes the default setup
 };
 
+namespace qv {
+class EngineLog;
+}
+
+//! Prints an initialization log on standard output: in colour on a terminal
+//! (unless NO_COLOR is set), control characters escaped. Answers whether the
+//! log holds an error line.
+bool printInitLog(const qv::EngineLog &log);
+
 //! report init: initializes the report at \a file as the Report Centre does,
 //! with a report record of its own kept in memory, and prints the log (which
 //! ends with the stored setup text and the formula sections). Answers the exit

@@ -106,6 +106,23 @@ std::optional<qv::iniFile> readOldSetup(const QString &path)
 
 } // namespace
 
+bool printInitLog(const qv::EngineLog &engineLog)
+{
+    const auto *log = dynamic_cast<const qv::LogModel *>(&engineLog);
+    if (!log) {
+        qv::ctl::out(QString(engineLog.text()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        return false;
+    }
+    const bool colours = ::isatty(STDOUT_FILENO) == 1 && qEnvironmentVariableIsEmpty("NO_COLOR");
+    QString text = log->terminalText(colours, [](const QString &piece) { return qv::ctl::visible(piece); });
+    if (!text.endsWith(u'\n'))
+        text += u'\n';
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+    return log->hasErrors();
+}
+
 int initReport(const QString &file, const ReportInitArguments &init)
 {
     std::optional<qv::iniFile> oldSetup;
@@ -133,20 +150,7 @@ int initReport(const QString &file, const ReportInitArguments &init)
 
     // The log ends with the stored setup text and the formula sections
     // (its last step writes them), so they are printed once, with it.
-    const auto *log = dynamic_cast<const qv::LogModel *>(engine->progressLog.get());
-    bool errorLines = false;
-    if (log) {
-        const bool colours = ::isatty(STDOUT_FILENO) == 1 && qEnvironmentVariableIsEmpty("NO_COLOR");
-        QString text = log->terminalText(colours, [](const QString &piece) { return qv::ctl::visible(piece); });
-        if (!text.endsWith(u'\n'))
-            text += u'\n';
-        const QByteArray bytes = text.toUtf8();
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-        std::fflush(stdout);
-        errorLines = log->hasErrors();
-    } else if (engine->progressLog) {
-        qv::ctl::out(QString(engine->progressLog->text()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    }
+    const bool errorLines = engine->progressLog && printInitLog(*engine->progressLog);
 
     if (errorLines || !engine->ok) {
         // A failure already shown as a message is not repeated.

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/registry.h"
+#include "session/sessioncontext.h"
 #include "session/logonaudit.h"
 #include "session/logonverdicts.h"
 #include "session/sessionheartbeat.h"
@@ -37,8 +38,9 @@ int refuse(const QString &text)
     return 1;
 }
 
-//! One line from the terminal (without echo for secrets) or from standard input.
-std::optional<QString> readLine(const QString &prompt, bool secret)
+} // namespace
+
+std::optional<QString> readConsoleLine(const QString &prompt, bool secret)
 {
     static QTextStream in(stdin);
     const bool terminal = ::isatty(STDIN_FILENO);
@@ -62,6 +64,13 @@ std::optional<QString> readLine(const QString &prompt, bool secret)
     if (!read)
         return std::nullopt;
     return line;
+}
+
+namespace {
+
+std::optional<QString> readLine(const QString &prompt, bool secret)
+{
+    return readConsoleLine(prompt, secret);
 }
 
 struct User
@@ -337,6 +346,23 @@ int showHeaders()
 }
 
 } // namespace
+
+bool logOnAsUser(StoreSession &store, SessionContext &session, QString *refusal)
+{
+    TableCursor users(store, InternalTables::user());
+    TableCursor groups(store, InternalTables::access());
+    users.open();
+    groups.open();
+    if (!logOn(users, groups, false, refusal))
+        return false;
+    const auto right = [&](const char *field) { return UserAccounts::isTrue(groups[QString::fromLatin1(field)].asString()); };
+    session.rights = {right("View Users"), right("Manage Users"), right("Run Reports"), right("Manage Reports")};
+    session.userName = users[QStringLiteral("User Name")].asString();
+    session.fullName = users[QStringLiteral("Full Name")].asString();
+    session.accessGroup = users[QStringLiteral("Access Group")].asString();
+    session.userNumber = users[QStringLiteral("Validation #")].asInteger();
+    return true;
+}
 
 int runUserCommand(const QStringList &args)
 {
