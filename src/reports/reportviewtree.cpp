@@ -246,6 +246,13 @@ void TreportViewTree::preparePopup()
     setMenuItems(items);
 }
 
+bool TreportViewTree::maySuspend(const QModelIndex &node)
+{
+    if (config().editable)
+        return true;
+    return level(node) == 2 && nodeKey(node.parent()) == session().privateGroupName();
+}
+
 void TreportViewTree::doubleClick(const QModelIndex &node)
 {
     if (node.isValid() && node != selected())

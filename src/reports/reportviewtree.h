@@ -75,6 +75,8 @@ protected:
     void setItemOptions() override { prepare(catalogue::ReportCommand::SetOptions); }
     void initializeAndSetOptions() override { prepare(catalogue::ReportCommand::InitializeAndSetOptions); }
     void viewItemSetup() override;
+    //! Managers change every report; the others only their own private ones.
+    bool maySuspend(const QModelIndex &node) override;
 
 private:
     void prepare(catalogue::ReportCommand command);

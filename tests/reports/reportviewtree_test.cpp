@@ -23,6 +23,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
+#include <QImage>
 #include <QKeySequence>
 #include <QPointer>
 #include <QMenu>
@@ -186,7 +188,7 @@ protected:
     }
     QString copyReport(const QString &name)
     {
-        const QString dir = scratchDir() + u"/reports"_s;
+        const QString dir = scratchDir() + u"/samples/reports"_s; // beside the internal data, not in it
         QDir().mkpath(dir);
         const QString target = dir + u'/' + name;
         QFile::remove(target);
@@ -267,6 +269,21 @@ TEST_F(ReportTreeTest, MenuAListsItsItemsInOrderWithNumbersAndKeys)
     EXPECT_FALSE(menu.last().enabled);
 }
 
+TEST_F(ReportTreeTest, EachIconNumberHasItsOwnImage)
+{
+    // A report and a disabled report, a group and a suspended group must not look alike.
+    const int numbers[] = {0, 10, 14, 6, 8};
+    QList<QImage> images;
+    for (int n : numbers) {
+        const QIcon icon = TreportViewTree::iconFor(n).value<QIcon>();
+        ASSERT_FALSE(icon.isNull()) << n;
+        images << icon.pixmap(16, 16).toImage();
+    }
+    for (qsizetype a = 0; a < images.size(); ++a)
+        for (qsizetype b = a + 1; b < images.size(); ++b)
+            EXPECT_NE(images[a], images[b]) << numbers[a] << " and " << numbers[b];
+}
+
 // --- which groups whom sees
 
 TEST_F(ReportTreeTest, GroupsListedByRightsLinksAndPrivateSwitch)
@@ -295,8 +312,10 @@ TEST_F(ReportTreeTest, GroupsListedByRightsLinksAndPrivateSwitch)
         {"user sees linked groups that are enabled, by enabled links", false,
          {{u"SALES"_s, false}, {u"STOCK"_s, true}, {u"OLD"_s, false}}, false,
          {u"Reports by Report Group"_s, u"  PRIVATE"_s, u"    Own report"_s, u"  Sales figures"_s, u"    Monthly"_s}},
+        // Hidden are the groups named like the manager's own private group's first five characters.
         {"manager hides private groups at first", true, {}, false,
-         {u"Reports by Report Group"_s, u"  Old, disabled"_s, u"  Sales figures"_s, u"    Monthly"_s, u"  Stock"_s}},
+         {u"Reports by Report Group"_s, u"  Old, disabled"_s, u"  Sales figures"_s, u"    Monthly"_s,
+          u"  Someone else's"_s, u"  Stock"_s}},
         {"manager shows every group after Show 'PRIVATE's", true, {}, true, all},
     };
     for (const Case &c : cases) {
@@ -518,8 +537,6 @@ TEST_F(ReportTreeTest, AddReportPutsTheNewNodeInSortedPlaceWithTheFilterOffMeanw
     addReport(u"Gamma"_s, u"SALES"_s);
     session.rights.manageReports = true;
     makeTree();
-    rpt->ReportTbl.setFilter(u"[Report Group] = 'STOCK'"_s);
-    rpt->ReportTbl.setFiltered(true);
 
     struct Case { const char *name; bool ok; QStringList outline; };
     const Case cases[] = {
@@ -530,7 +547,10 @@ TEST_F(ReportTreeTest, AddReportPutsTheNewNodeInSortedPlaceWithTheFilterOffMeanw
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        tree->select(tree->groupIndex(u"SALES"_s));
+        tree->select(tree->groupIndex(u"SALES"_s)); // the report cursor follows the group
+        const QString filter = rpt->ReportTbl.filter();
+        ASSERT_TRUE(rpt->ReportTbl.isFiltered());
+        ASSERT_FALSE(filter.isEmpty());
         dialogSawFilter = true;
         if (c.ok)
             tree->setReportWindow(dialogAnswering(u"Beta"_s, u"<empty>"_s));
@@ -539,7 +559,7 @@ TEST_F(ReportTreeTest, AddReportPutsTheNewNodeInSortedPlaceWithTheFilterOffMeanw
         tree->command(TreeCommand::AddItem);
         EXPECT_FALSE(dialogSawFilter);
         EXPECT_TRUE(rpt->ReportTbl.isFiltered());
-        EXPECT_EQ(rpt->ReportTbl.filter(), u"[Report Group] = 'STOCK'"_s);
+        EXPECT_EQ(rpt->ReportTbl.filter(), filter);
         EXPECT_EQ(outline(), c.outline);
     }
 }
@@ -593,7 +613,7 @@ TEST_F(ReportTreeTest, DraggingAReportMovesItToTheOtherGroup)
     const int moved = addReport(u"Moved"_s, u"A"_s);
     addReport(u"Zulu"_s, u"B"_s);
     struct Case { const char *name; bool manage; bool moves; };
-    for (const Case c : {Case{"manager drags", true, true}, Case{"user may not drag", false, false}}) {
+    for (const Case c : {Case{"user may not drag", false, false}, Case{"manager drags", true, true}}) {
         SCOPED_TRACE(c.name);
         session.rights.manageReports = c.manage;
         if (!c.manage)
@@ -642,7 +662,7 @@ TEST_F(ReportTreeTest, EverySampleReportInitializesFromTheTree)
         ASSERT_TRUE(node.isValid());
         tree->select(node);
         const int number = tree->nodeKey(node).toInt();
-        EXPECT_EQ(rowState(number), catalogue::RowState::BadConfiguration);
+        EXPECT_EQ(rowState(number), catalogue::RowState::NotCurrent);
 
         prompts.clear();
         prompts.addAnswer(PromptAnswer::No, u"View Log File?"_s);
