@@ -8,6 +8,7 @@
 #include "store/datamodules.h"
 
 #include <QCloseEvent>
+#include <QHeaderView>
 #include <QVBoxLayout>
 
 namespace qv {
@@ -33,6 +34,9 @@ TReportCentreF::TReportCentreF(MainFormHost *host, SessionContext &session, Stor
     m_view->setObjectName(QStringLiteral("rReportTree"));
     m_view->setTree(m_tree.get());
     m_tree->setIconProvider([](int number) { return TreportViewTree::iconFor(number); });
+    // Long descriptions scroll sideways rather than being cut short.
+    m_view->header()->setStretchLastSection(false);
+    m_view->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     connect(m_view, &TreeViewWidget::nodeDoubleClicked, this,
             [this](const QModelIndex &node) { m_tree->doubleClick(node); });
 
