@@ -685,7 +685,7 @@ void myTTreeView::command(int number)
 void myTTreeView::suspendSelected(bool value)
 {
     Node *n = m_selected;
-    if (!n || !m_config.editable)
+    if (!n || !maySuspend(indexOf(n)))
         return;
     if (n->level == 2 && !m_config.itemSuspendField.isEmpty() && m_config.itemCursor) {
         setSuspended(*m_config.itemCursor, m_config.itemKeyField, m_config.itemSuspendField, value);

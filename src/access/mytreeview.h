@@ -206,6 +206,8 @@ protected:
     virtual void initializeAndSetOptions() {}
     virtual void viewItemSetup() {}
     virtual void setSuspended(TableCursor &cursor, const QString &keyField, const QString &suspendField, bool value);
+    //! May Activate and Suspend change \a node's row? The base: only in an editable tree.
+    virtual bool maySuspend(const QModelIndex &node) { Q_UNUSED(node); return m_config.editable; }
 public:
     virtual bool acceptsDrop(const QModelIndex &group);
 protected:

@@ -8,7 +8,9 @@
 #include "platform/registry.h"
 #include "platform/terminationsignals.h"
 #include "reports/progresswindow.h"
+#include "reports/reportcentre.h"
 #include "session/sessioncontext.h"
+#include "store/datamodules.h"
 #include "shell/mainform.h"
 #include "shell/splash.h"
 #include "shell/startup.h"
@@ -56,6 +58,10 @@ int run(int &argc, char *argv[])
     const qv::Startup::Outcome outcome = startup.start();
     if (outcome != qv::Startup::Outcome::Running)
         return qv::Startup::exitCode(outcome);
+    // The Reports menu opens the Report Centre on the program's store session.
+    startup.mainForm()->setCentreFactory(
+        qv::Centre::ReportCentre,
+        qv::reportCentreFactory(startup.session(), startup.data()->ownSession, qv::Registry::user()));
     QObject::connect(startup.mainForm(), &qv::TMainForm::sessionClosed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     if (endRequested) {
         // Logged on just as the program was told to end: log off again at once.
