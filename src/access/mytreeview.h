@@ -67,6 +67,18 @@ struct TreeMenuItem
     bool checked = false;
 
     static TreeMenuItem separatorItem() { TreeMenuItem i; i.separator = true; return i; }
+    //! An item that runs \a command; \a parent is the index of its sub-menu item, -1 on the top level.
+    static TreeMenuItem entry(const char *name, const char *caption, int command, const char *shortcut = "",
+                              int parent = -1)
+    {
+        TreeMenuItem i;
+        i.name = QString::fromLatin1(name);
+        i.caption = QString::fromLatin1(caption);
+        i.command = command;
+        i.shortcut = QString::fromLatin1(shortcut);
+        i.parent = parent;
+        return i;
+    }
 };
 
 //! The tree commands selected by the low seven bits of a menu item's number.

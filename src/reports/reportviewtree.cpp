@@ -130,15 +130,7 @@ QVariant TreportViewTree::iconFor(int number)
 
 QVector<TreeMenuItem> TreportViewTree::menuItemsA()
 {
-    auto item = [](const char *name, const char *caption, int command, const char *shortcut = "", int parent = -1) {
-        TreeMenuItem i;
-        i.name = QString::fromLatin1(name);
-        i.caption = QString::fromLatin1(caption);
-        i.command = command;
-        i.shortcut = QString::fromLatin1(shortcut);
-        i.parent = parent;
-        return i;
-    };
+    const auto item = [](auto... args) { return TreeMenuItem::entry(args...); };
     using namespace TreeCommand;
     QVector<TreeMenuItem> m;
     m << item("RunReport", "Run Report", RunItem, "F4") << TreeMenuItem::separatorItem()

@@ -236,15 +236,7 @@ namespace qv::test {
 //! A reports tree's pop-up menu, item by item as its window lists them.
 inline QVector<TreeMenuItem> reportMenu()
 {
-    auto item = [](const char *name, const char *caption, int command, const char *shortcut = "", int parent = -1) {
-        TreeMenuItem i;
-        i.name = QString::fromLatin1(name);
-        i.caption = QString::fromLatin1(caption);
-        i.command = command;
-        i.shortcut = QString::fromLatin1(shortcut);
-        i.parent = parent;
-        return i;
-    };
+    const auto item = [](auto... args) { return TreeMenuItem::entry(args...); };
     QVector<TreeMenuItem> m;
     m << item("RunReport", "Run Report", 66, "F4") << TreeMenuItem::separatorItem()
       << item("ShowAll", "Show All", 1, "Ctrl+S") << item("HideAll", "Hide All", 2, "Ctrl+H")
