@@ -797,6 +797,15 @@ bool myTTreeView::drop(const QModelIndex &target)
     m_drag = nullptr;
     if (!items || !locateUnfiltered(*items, m_config.itemKeyField, dragged->key))
         return false;
+    // Another workstation may have deleted the target group since the tree
+    // was built: an item moved there would belong to no group and vanish.
+    if (m_config.groupCursor && !locateUnfiltered(*m_config.groupCursor, groupKeyField(), group->key)) {
+        PromptService::instance().warning(
+            QStringLiteral("The group '%1' is missing (deleted elsewhere?)").arg(group->text),
+            QStringLiteral("Cannot Move"));
+        select(indexOf(dragged));
+        return false;
+    }
     if (m_dragCopy) {
         if (!copyItemTo(group->key, QString(), false))
             return false;

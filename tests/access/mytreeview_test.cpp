@@ -581,6 +581,27 @@ TEST_F(TreeTest, DropsGoOnlyOnAnotherGroup)
     EXPECT_FALSE(tree->startDrag(tree->itemIndex(QStringLiteral("A"), QString::number(r2)), false));
 }
 
+TEST_F(TreeTest, ADropOnAGroupDeletedElsewhereIsRefusedAndMovesNothing)
+{
+    addGroup(QStringLiteral("A"), QStringLiteral("a"));
+    addGroup(QStringLiteral("B"), QStringLiteral("b"));
+    const int report = addReport(QStringLiteral("one"), QStringLiteral("A"));
+    auto tree = reportTree();
+    // Another workstation deletes group B after the tree was built.
+    ASSERT_TRUE(groups.locate(QStringLiteral("Report Group"), QStringLiteral("B")));
+    groups.remove();
+
+    ASSERT_TRUE(tree->startDrag(tree->itemIndex(QStringLiteral("A"), QString::number(report)), false));
+    EXPECT_FALSE(tree->drop(tree->groupIndex(QStringLiteral("B"))));
+    ASSERT_EQ(prompts.asked().size(), 1);
+    EXPECT_EQ(prompts.asked().first().text, QStringLiteral("The group 'b' is missing (deleted elsewhere?)"));
+    EXPECT_EQ(outline(*tree), (QStringList{"Reports by Report Group", "  a", "    one", "  b"}));
+    EXPECT_EQ(tree->selected(), tree->itemIndex(QStringLiteral("A"), QString::number(report)));
+    reports.setFiltered(false);
+    ASSERT_TRUE(reports.locate(QStringLiteral("Validation #"), report));
+    EXPECT_EQ(reports[QStringLiteral("Report Group")].asString(), QStringLiteral("A"));
+}
+
 TEST_F(TreeTest, AWriteTheStoreRefusesLeavesNoChangeForTheCursorsNextMove)
 {
     addGroup(QStringLiteral("A"), QStringLiteral("a"));
