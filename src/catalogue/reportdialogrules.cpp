@@ -19,14 +19,19 @@ const QString disabledField = QStringLiteral("Disabled");
 const QString fileField = QStringLiteral("Report File");
 const QString numberField = QStringLiteral("Validation #");
 
-//! Characters as the store counts them: a surrogate pair is one.
-qsizetype characterCount(const QString &text)
+//! The failure of a store operation as the dialog shows it.
+QString storeFailure(const QString &what, const StoreError &error)
+{
+    return what + QStringLiteral(": ") + error.message();
+}
+} // namespace
+
+qsizetype ReportDialogRules::characterCount(const QString &text)
 {
     return text.size() - std::count_if(text.begin(), text.end(), [](QChar c) { return c.isLowSurrogate(); });
 }
 
-//! The first \a limit characters of \a text, never cutting a surrogate pair.
-QString leftCharacters(const QString &text, qsizetype limit)
+QString ReportDialogRules::leftCharacters(const QString &text, qsizetype limit)
 {
     qsizetype characters = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -38,13 +43,6 @@ QString leftCharacters(const QString &text, qsizetype limit)
     }
     return text;
 }
-
-//! The failure of a store operation as the dialog shows it.
-QString storeFailure(const QString &what, const StoreError &error)
-{
-    return what + QStringLiteral(": ") + error.message();
-}
-} // namespace
 
 ReportDialogRules::ReportDialogRules(Mode mode, const SessionContext &user, StoreSession &store, TableCursor &reports)
     : m_mode(mode), m_user(user), m_store(store), m_reports(reports)

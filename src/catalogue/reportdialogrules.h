@@ -48,6 +48,10 @@ public:
     static constexpr int reportFileLimit = 200;  //!< the "Report File" column
     //! What "Report File" holds for a report without a file.
     static QString noFile() { return QStringLiteral("<empty>"); }
+    //! Characters as the store counts them: a surrogate pair is one.
+    static qsizetype characterCount(const QString &text);
+    //! The first \a limit characters of \a text, never cutting a surrogate pair.
+    static QString leftCharacters(const QString &text, qsizetype limit);
     //! The marker in front of a stored setup in "Configuration".
     static QString configMarker() { return QStringLiteral("rCfg00"); }
 

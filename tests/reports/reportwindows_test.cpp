@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QValidator>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QToolButton>
@@ -129,7 +130,10 @@ TEST_F(ReportWindowsTest, ReportDialogFieldsFollowTheMode)
         EXPECT_EQ(dialog.windowTitle(), c.caption);
         EXPECT_EQ(HelpViewer::helpContextOf(&dialog), 12600);
         EXPECT_EQ(dialog.nameEdit()->text(), c.name);
-        EXPECT_EQ(dialog.nameEdit()->maxLength(), 30);
+        QString tooLong(31, QLatin1Char('x'));
+        int position = 0;
+        ASSERT_TRUE(dialog.nameEdit()->validator());
+        EXPECT_EQ(dialog.nameEdit()->validator()->validate(tooLong, position), QValidator::Invalid);
         EXPECT_EQ(dialog.fileEdit()->text(), c.path);
         EXPECT_EQ(itemTexts(*dialog.groupBox()), c.groups);
         EXPECT_EQ(dialog.groupBox()->currentIndex(), 0);
@@ -170,6 +174,14 @@ TEST_F(ReportWindowsTest, ReportDialogOkShowsTheErrorBeepsAndStaysOpenThenWrites
     dialog.nameEdit()->clear();
     QTest::keyClicks(dialog.nameEdit(), QString(35, QLatin1Char('d')));
     EXPECT_EQ(dialog.nameEdit()->text(), QString(30, QLatin1Char('d')));
+    // Thirty characters outside the basic plane fit as well; a thirty-first does not.
+    const QString clef = QString::fromUcs4(U"\U0001D11E", 1);
+    dialog.nameEdit()->clear();
+    for (int i = 0; i < 31; ++i) // typed one by one, as the keyboard does
+        dialog.nameEdit()->insert(clef);
+    EXPECT_EQ(dialog.nameEdit()->text(), clef.repeated(30));
+    dialog.nameEdit()->clear();
+    QTest::keyClicks(dialog.nameEdit(), QString(35, QLatin1Char('d')));
     dialog.disabledBox()->setChecked(true);
     QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
