@@ -2,6 +2,7 @@
 // database that the test fills through the store: an administrator, a clerk
 // without rights, report groups, links and reports.
 #include "support/testsupport.h"
+#include "terminalrun.h"
 
 #include "store/passwordencoder.h"
 #include "store/storelocation.h"
@@ -206,61 +207,9 @@ protected:
     int mine = 0;
 };
 
-//! quorvelctl with its standard input and standard error on a pseudo-terminal:
-//! it asks there, and the test answers as a person would.
-class TerminalRun
-{
-public:
-    explicit TerminalRun(const QStringList &args)
-    {
-        m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
-            return;
-        const QString terminal = QString::fromLocal8Bit(::ptsname(m_master));
-        process.setStandardInputFile(terminal);
-        process.setStandardErrorFile(terminal);
-        process.start(qv::test::program(QStringLiteral("quorvelctl")), args);
-    }
-    ~TerminalRun()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(60000);
-        }
-        if (m_master >= 0)
-            ::close(m_master);
-    }
-
-    //! Waits until the terminal shows \a pattern after what was already seen, then types \a line.
-    bool answer(const QString &pattern, const QString &line)
-    {
-        const QRegularExpression expected(pattern);
-        const bool shownNow = qv::test::waitUntil(
-            [&] {
-                pollfd ready{m_master, POLLIN, 0};
-                if (::poll(&ready, 1, 50) == 1) {
-                    char buffer[512];
-                    const ssize_t n = ::read(m_master, buffer, sizeof buffer);
-                    if (n > 0)
-                        shown.append(buffer, n);
-                }
-                return expected.match(QString::fromUtf8(shown.mid(m_seen))).hasMatch();
-            },
-            std::chrono::seconds(60));
-        if (!shownNow)
-            return false;
-        m_seen = shown.size();
-        const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
-        return ::write(m_master, bytes.constData(), size_t(bytes.size())) == bytes.size();
-    }
-
-    QProcess process;
-    QByteArray shown;
-
-private:
-    int m_master = -1;
-    qsizetype m_seen = 0;
-};
+// quorvelctl with its standard input and standard error on a pseudo-terminal
+// asks there, and the test answers as a person would.
+using qv::test::TerminalRun;
 
 } // namespace
 
@@ -483,7 +432,7 @@ TEST_F(QuorvelctlCatalogue, OnATerminalTheOldSetupQuestionIsAsked)
     };
     for (const Case &c : cases) {
         const int number = addReport(QStringLiteral("Asked %1").arg(QLatin1String(c.typed)), QStringLiteral("Sales"), kCustomerList, old);
-        TerminalRun run(catalogue({QStringLiteral("init"), QString::number(number)}));
+        TerminalRun run(catalogue({QStringLiteral("init"), QString::number(number)}), true);
         ASSERT_TRUE(run.answer(QStringLiteral("Name: "), QStringLiteral("clerk"))) << run.shown.toStdString();
         ASSERT_TRUE(run.answer(QStringLiteral("Password: "), QStringLiteral("clerk9pw"))) << run.shown.toStdString();
         ASSERT_TRUE(run.answer(QStringLiteral("The report record has old configuration data(.|\\s)*Use, Discard or Cancel \\[u/d/c\\]: "),

@@ -1,5 +1,6 @@
 // The administrator's command-line tool, run as a program.
 #include "support/testsupport.h"
+#include "terminalrun.h"
 
 #include <gtest/gtest.h>
 
@@ -690,55 +691,14 @@ TEST_F(QuorvelctlReportRun, FailsWithTheReasonAndNoOutput)
 
 namespace {
 
-//! quorvelctl running endless.rpt with its standard error on a pseudo-terminal,
-//! so it shows its progress line there.
-class TerminalRun
+using qv::test::TerminalRun;
+
+//! quorvelctl running endless.rpt, with its standard error on a pseudo-terminal,
+//! shows its progress line there: the run is under way once it counts records read.
+bool reading(TerminalRun &run)
 {
-public:
-    explicit TerminalRun(const QStringList &args)
-    {
-        m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
-            return;
-        process.setStandardErrorFile(QString::fromLocal8Bit(::ptsname(m_master)));
-        process.start(qv::test::program(QStringLiteral("quorvelctl")), args);
-    }
-    ~TerminalRun()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(60000);
-        }
-        if (m_master >= 0)
-            ::close(m_master);
-    }
-
-    //! Reads what the terminal shows until \a pattern matches it.
-    bool shows(const QString &pattern)
-    {
-        const QRegularExpression expected(pattern);
-        return qv::test::waitUntil(
-            [&] {
-                pollfd ready{m_master, POLLIN, 0};
-                if (::poll(&ready, 1, 50) == 1) {
-                    char buffer[512];
-                    const ssize_t n = ::read(m_master, buffer, sizeof buffer);
-                    if (n > 0)
-                        shown.append(buffer, n);
-                }
-                return expected.match(QString::fromUtf8(shown)).hasMatch();
-            },
-            std::chrono::seconds(60));
-    }
-    //! The run is under way: the progress line counts records read.
-    bool reading() { return shows(QStringLiteral("\rRecords read: [1-9][0-9]*, selected: ")); }
-
-    QProcess process;
-    QByteArray shown;
-
-private:
-    int m_master = -1;
-};
+    return run.shows(QStringLiteral("\rRecords read: [1-9][0-9]*, selected: "));
+}
 
 } // namespace
 
@@ -748,7 +708,7 @@ TEST_F(QuorvelctlReportRun, AnInterruptedRunLeavesNoOutput)
         TerminalRun run({QStringLiteral("report"), QStringLiteral("run"), endlessReport(), QStringLiteral("--out"),
                          outFile(QStringLiteral("items.csv"))});
         // The progress line shows records read once the run writes, after the signals are taken.
-        ASSERT_TRUE(run.reading()) << run.shown.toStdString();
+        ASSERT_TRUE(reading(run)) << run.shown.toStdString();
         ASSERT_EQ(::kill(pid_t(run.process.processId()), signal), 0);
         ASSERT_TRUE(run.process.waitForFinished(60000));
         EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
@@ -764,7 +724,7 @@ TEST_F(QuorvelctlReportRun, ShowsProgressOnATerminal)
     TerminalRun run({QStringLiteral("report"), QStringLiteral("run"), endlessReport(), QStringLiteral("--out"),
                      outFile(QStringLiteral("items.csv"))});
     EXPECT_TRUE(run.shows(QStringLiteral("\rRecords read: .*, selected: "))) << run.shown.toStdString();
-    EXPECT_TRUE(run.reading()) << "the counters move: " << run.shown.toStdString();
+    EXPECT_TRUE(reading(run)) << "the counters move: " << run.shown.toStdString();
     ASSERT_EQ(::kill(pid_t(run.process.processId()), SIGINT), 0);
     ASSERT_TRUE(run.process.waitForFinished(60000));
     EXPECT_EQ(run.process.exitCode(), 130);
