@@ -1030,9 +1030,9 @@ void myTTreeView::deleteItemCommon()
         return;
     if (!TconfirmDelete::confirm(m_config.itemKind, n->text))
         return;
-    if (!locateUnfiltered(*m_config.itemCursor, m_config.itemKeyField, n->key))
-        return;
-    m_config.itemCursor->remove();
+    // A row another workstation deleted meanwhile is gone already: only its node is left to go.
+    if (locateUnfiltered(*m_config.itemCursor, m_config.itemKeyField, n->key))
+        m_config.itemCursor->remove();
     removeNode(indexOf(n));
 }
 

@@ -476,6 +476,24 @@ TEST_F(TreeTest, AnActiveItemCannotBeDeletedUntilSuspended)
     EXPECT_EQ(tree->selected(), tree->groupIndex(QStringLiteral("G")));
 }
 
+TEST_F(TreeTest, DeletingAnItemAnotherWorkstationDeletedRemovesOnlyItsNode)
+{
+    addGroup(QStringLiteral("G"), QStringLiteral("g"));
+    const int gone = addReport(QStringLiteral("gone"), QStringLiteral("G"), true);
+    const int kept = addReport(QStringLiteral("kept"), QStringLiteral("G"), true);
+    auto tree = reportTree();
+    reports.setFiltered(false);
+    ASSERT_TRUE(reports.locate(QStringLiteral("Validation #"), gone));
+    reports.remove(); // elsewhere, after the build
+
+    tree->select(tree->itemIndex(QStringLiteral("G"), QString::number(gone)));
+    prompts.addAnswer(PromptAnswer::Yes);
+    tree->command(DeleteItem);
+    EXPECT_EQ(outline(*tree), (QStringList{"Reports by Report Group", "  g", "    kept"}));
+    reports.setFiltered(false);
+    EXPECT_TRUE(reports.locate(QStringLiteral("Validation #"), kept));
+}
+
 TEST_F(TreeTest, TheDeleteConfirmationTakesOnlyYes)
 {
     struct Case
