@@ -1,5 +1,6 @@
 #include "addreportdialog.h"
 
+#include "characterlimit.h"
 #include "filechooser.h"
 
 #include "platform/formplacement.h"
@@ -15,29 +16,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
-#include <QValidator>
 #include <QVBoxLayout>
 
 namespace qv {
-
-namespace {
-
-//! Takes a text of at most a number of characters, counted as the store
-//! counts them (a surrogate pair is one).
-class CharacterLimit : public QValidator
-{
-public:
-    CharacterLimit(int limit, QObject *parent) : QValidator(parent), m_limit(limit) {}
-    State validate(QString &input, int &) const override
-    {
-        return ReportDialogRules::characterCount(input) <= m_limit ? Acceptable : Invalid;
-    }
-
-private:
-    int m_limit;
-};
-
-} // namespace
 
 TaddReportF::TaddReportF(ReportDialogRules rules, Registry &registry, const QString &baseKey, QWidget *parent)
     : QDialog(parent)
@@ -58,12 +39,8 @@ TaddReportF::TaddReportF(ReportDialogRules rules, Registry &registry, const QStr
 
     // The limits count characters as the store does, so a name of 30
     // characters outside the basic plane (two UTF-16 units each) still fits.
-    m_name->setMaxLength(2 * ReportDialogRules::descriptionLimit);
-    m_name->setValidator(new CharacterLimit(ReportDialogRules::descriptionLimit, m_name));
-    m_name->setText(ReportDialogRules::leftCharacters(m_rules.initialName(), ReportDialogRules::descriptionLimit));
-    m_file->setMaxLength(2 * ReportDialogRules::reportFileLimit);
-    m_file->setValidator(new CharacterLimit(ReportDialogRules::reportFileLimit, m_file));
-    m_file->setText(m_rules.initialReportFile());
+    CharacterLimit::apply(m_name, ReportDialogRules::descriptionLimit, m_rules.initialName());
+    CharacterLimit::apply(m_file, ReportDialogRules::reportFileLimit, m_rules.initialReportFile());
     m_browse->setText(QStringLiteral("..."));
     m_browse->setToolTip(QStringLiteral("Choose the report file"));
     for (const ReportGroupEntry &entry : m_rules.groups())

@@ -5,6 +5,7 @@
 #include "platform/promptservice.h"
 #include "platform/registry.h"
 #include "reports/addreportdialog.h"
+#include "reports/reportgroupdialog.h"
 #include "session/sessioncontext.h"
 #include "store/datamodules.h"
 #include "store/tablecursor.h"
@@ -81,11 +82,6 @@ QPixmap drawIcon(int number, int size)
 }
 
 } // namespace
-
-QString noGroupWindowText()
-{
-    return QStringLiteral("The report group window is not available yet.");
-}
 
 TreportViewTree::TreportViewTree(SessionContext &session, StoreSession &store, TrptFormData &data, Registry &registry,
                                  QObject *parent)
@@ -308,11 +304,12 @@ bool TreportViewTree::editItemDialog()
 
 bool TreportViewTree::openGroupWindow(bool adding)
 {
+    ReportGroupRules rules = adding ? ReportGroupRules::forAdd(m_store, m_data.RGroupTbl)
+                                    : ReportGroupRules::forEdit(m_store, m_data.RGroupTbl);
     if (m_groupWindow)
-        return m_groupWindow(adding);
-    PromptService::instance().information(noGroupWindowText(),
-                                          adding ? QStringLiteral("Add Group") : QStringLiteral("Edit Group"));
-    return false;
+        return m_groupWindow(rules);
+    TaddRGrpF dialog(std::move(rules), m_registry, session().userKey(), m_dialogParent);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 void TreportViewTree::addGroup()

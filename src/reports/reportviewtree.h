@@ -15,6 +15,7 @@ QT_END_NAMESPACE
 namespace qv {
 
 class ReportDialogRules;
+class ReportGroupRules;
 class Registry;
 class StoreSession;
 class TrptFormData;
@@ -31,8 +32,9 @@ public:
 
     //! Opens the report dialog on \a rules; true when it ended with OK (the row written).
     using ReportWindow = std::function<bool(ReportDialogRules &rules)>;
-    //! Opens the report group window on the group cursor (add or edit); true for OK.
-    using GroupWindow = std::function<bool(bool adding)>;
+    //! Opens the report group window on \a rules (add, or edit of the group
+    //! cursor's row); true when it ended with OK (the row written).
+    using GroupWindow = std::function<bool(ReportGroupRules &rules)>;
 
     //! The tables are \a data's, opened on \a store; the report dialog remembers
     //! its position below the user's key in \a registry. Editable when the user
@@ -94,8 +96,5 @@ private:
     QPointer<QWidget> m_dialogParent;
     catalogue::PrepareResult m_lastResult = catalogue::PrepareResult::NotFound;
 };
-
-//! The text shown when the report group window is not there to add or edit a group.
-QString noGroupWindowText();
 
 } // namespace qv

@@ -6,6 +6,7 @@
 #include "access/treeviewwidget.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/reportdialogrules.h"
+#include "catalogue/reportgrouprules.h"
 #include "engine/enginelog.h"
 #include "engine/initprocessing.h"
 #include "platform/formplacement.h"
@@ -564,15 +565,43 @@ TEST_F(ReportTreeTest, AddReportPutsTheNewNodeInSortedPlaceWithTheFilterOffMeanw
     }
 }
 
-TEST_F(ReportTreeTest, GroupWindowIsNotThereYet)
+TEST_F(ReportTreeTest, GroupsAreAddedAndEditedThroughTheReportGroupWindow)
 {
     session.rights.manageReports = true;
+    addGroup(u"B"_s, u"Beta"_s);
     makeTree();
+    ReportGroupInput typed;
+    QString refusal;
+    tree->setGroupWindow([&](ReportGroupRules &rules) {
+        refusal = rules.okClick(typed);
+        return refusal.isEmpty();
+    });
+
+    // A new group takes its sorted place; a name taken already is refused.
     tree->select(tree->rootIndex());
+    typed = {u"  A "_s, u"Alpha"_s, false};
     tree->command(TreeCommand::AddGroup);
-    ASSERT_EQ(prompts.asked().size(), 1);
-    EXPECT_EQ(prompts.asked().first().text, noGroupWindowText());
-    EXPECT_EQ(outline(), QStringList{u"Reports by Report Group"_s});
+    EXPECT_EQ(refusal, QString());
+    typed = {u"B"_s, u"Another"_s, false};
+    tree->command(TreeCommand::AddGroup);
+    EXPECT_EQ(refusal, u"The group 'B' already exists"_s);
+    EXPECT_EQ(outline(), (QStringList{u"Reports by Report Group"_s, u"  Alpha"_s, u"  Beta"_s}));
+
+    // Editing keeps the name, renames and re-sorts, and refuses another group's description.
+    tree->select(tree->groupIndex(u"A"_s));
+    typed = {u"ignored"_s, u"Beta"_s, false};
+    tree->command(TreeCommand::EditGroup);
+    EXPECT_EQ(refusal, u"Some other group has the same description"_s);
+    typed = {u"ignored"_s, u"Zeta"_s, true};
+    tree->command(TreeCommand::EditGroup);
+    EXPECT_EQ(refusal, QString());
+    EXPECT_EQ(outline(), (QStringList{u"Reports by Report Group"_s, u"  Beta"_s, u"  Zeta"_s}));
+    EXPECT_EQ(tree->nodeImage(tree->groupIndex(u"A"_s)), TreportViewTree::reportIcons.suspendedGroup);
+    TableCursor groups(data.ownSession, InternalTables::reportGroup());
+    groups.open();
+    ASSERT_TRUE(groups.locate(u"Report Group"_s, u"A"_s));
+    EXPECT_EQ(groups[u"Description"_s].asString(), u"Zeta"_s);
+    EXPECT_TRUE(groups[u"Disabled"_s].asBoolean());
 }
 
 // --- two sessions, drag and drop

@@ -2,6 +2,7 @@
 #include "platform/helpviewer.h"
 #include "platform/registry.h"
 #include "reports/addreportdialog.h"
+#include "reports/reportgroupdialog.h"
 #include "reports/filechooser.h"
 #include "reports/progresswindow.h"
 #include "shell/shellfixture.h"
@@ -201,6 +202,38 @@ void doubleClick(QWidget *widget, const QPoint &at)
 }
 
 // --- The link picker -------------------------------------------------------------
+
+TEST_F(ReportWindowsTest, ReportGroupWindowAddsThenEditsWithTheNameFixed)
+{
+    TableCursor &groups = reports->RGroupTbl;
+    groups.open();
+    {
+        TaddRGrpF window(ReportGroupRules::forAdd(data.ownSession, groups), *registry, baseKey);
+        EXPECT_EQ(window.windowTitle(), QStringLiteral("Add Report Group"));
+        EXPECT_EQ(HelpViewer::helpContextOf(&window), 12800);
+        EXPECT_TRUE(window.nameEdit()->isEnabled());
+        QTest::keyClicks(window.nameEdit(), QStringLiteral("NORTHERNSALES")); // cut at 12
+        EXPECT_EQ(window.nameEdit()->text(), QStringLiteral("NORTHERNSALE"));
+        QTest::mouseClick(window.okButton(), Qt::LeftButton);
+        EXPECT_EQ(window.statusLine()->text(), QStringLiteral("Error: Description cannot be empty"));
+        EXPECT_EQ(window.result(), QDialog::Rejected);
+        QTest::keyClicks(window.descriptionEdit(), QStringLiteral("Northern sales"));
+        QTest::mouseClick(window.okButton(), Qt::LeftButton);
+        EXPECT_EQ(window.result(), QDialog::Accepted);
+    }
+    EXPECT_TRUE(registry->keyExists(baseKey + QStringLiteral("\\AddRGroup")));
+    ASSERT_TRUE(groups.locate(QStringLiteral("Report Group"), QStringLiteral("NORTHERNSALE")));
+    TaddRGrpF window(ReportGroupRules::forEdit(data.ownSession, groups), *registry, baseKey);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Edit Report Group"));
+    EXPECT_FALSE(window.nameEdit()->isEnabled());
+    EXPECT_EQ(window.descriptionEdit()->text(), QStringLiteral("Northern sales"));
+    window.descriptionEdit()->setText(QStringLiteral("North"));
+    window.disabledBox()->setChecked(true);
+    QTest::mouseClick(window.okButton(), Qt::LeftButton);
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+    EXPECT_EQ(groups[QStringLiteral("Description")].asString(), QStringLiteral("North"));
+    EXPECT_TRUE(groups[QStringLiteral("Disabled")].asBoolean());
+}
 
 TEST_F(ReportWindowsTest, LinkPickerOverAnEmptyTableShowsEmptyAndChoosesNothing)
 {
