@@ -1,30 +1,22 @@
 #pragma once
 
 #include "catalogue/reportdialogrules.h"
-
-#include <QDialog>
-
-#include <memory>
+#include "rulesdialog.h"
 
 QT_BEGIN_NAMESPACE
 class QCheckBox;
 class QComboBox;
-class QLabel;
 class QLineEdit;
-class QPushButton;
 class QToolButton;
 QT_END_NAMESPACE
 
 namespace qv {
 
-class FormPlacement;
 class Registry;
 
 //! The report dialog: adds a report to a group, edits one, or saves an open
-//! report's setup as a new report, by the rules it is given. Ok writes the
-//! row and closes with Accepted; a refusal shows "Error: " and the reason in
-//! the status line, beeps and keeps the dialog open.
-class TaddReportF : public QDialog
+//! report's setup as a new report, by the rules it is given.
+class TaddReportF : public RulesDialog
 {
     Q_OBJECT
 public:
@@ -36,8 +28,6 @@ public:
     //! What the fields hold now.
     ReportDialogInput input() const;
 
-    //! Ok: writes the row when the rules accept the fields.
-    void okClick();
     //! The file chooser of "Report File Name".
     void chooseFile();
 
@@ -46,23 +36,17 @@ public:
     QToolButton *browseButton() const { return m_browse; }
     QComboBox *groupBox() const { return m_group; }
     QCheckBox *disabledBox() const { return m_disabled; }
-    QLabel *statusLine() const { return m_status; }
-    QPushButton *okButton() const { return m_ok; }
 
 protected:
-    void done(int result) override;
+    QString write() override { return m_rules.okClick(input()); }
 
 private:
     ReportDialogRules m_rules;
-    std::unique_ptr<FormPlacement> m_placement;
     QLineEdit *m_name;
     QLineEdit *m_file;
     QToolButton *m_browse;
     QComboBox *m_group;
     QCheckBox *m_disabled;
-    QLabel *m_status;
-    QPushButton *m_ok;
-    QPushButton *m_cancel;
 };
 
 } // namespace qv

@@ -1,27 +1,19 @@
 #pragma once
 
 #include "catalogue/reportgrouprules.h"
-
-#include <QDialog>
-
-#include <memory>
+#include "rulesdialog.h"
 
 QT_BEGIN_NAMESPACE
 class QCheckBox;
-class QLabel;
 class QLineEdit;
-class QPushButton;
 QT_END_NAMESPACE
 
 namespace qv {
 
-class FormPlacement;
 class Registry;
 
-//! The report group window: adds a report group or edits one by the rules it
-//! is given. Ok writes the row and closes with Accepted; a refusal shows
-//! "Error: " and the reason in the status line, beeps and keeps it open.
-class TaddRGrpF : public QDialog
+//! The report group window: adds a report group or edits one by the rules it is given.
+class TaddRGrpF : public RulesDialog
 {
     Q_OBJECT
 public:
@@ -30,27 +22,19 @@ public:
     ~TaddRGrpF() override;
 
     ReportGroupInput input() const;
-    //! Ok: writes the row when the rules accept the fields.
-    void okClick();
 
     QLineEdit *nameEdit() const { return m_name; }
     QLineEdit *descriptionEdit() const { return m_description; }
     QCheckBox *disabledBox() const { return m_disabled; }
-    QLabel *statusLine() const { return m_status; }
-    QPushButton *okButton() const { return m_ok; }
 
 protected:
-    void done(int result) override;
+    QString write() override { return m_rules.okClick(input()); }
 
 private:
     ReportGroupRules m_rules;
-    std::unique_ptr<FormPlacement> m_placement;
     QLineEdit *m_name;
     QLineEdit *m_description;
     QCheckBox *m_disabled;
-    QLabel *m_status;
-    QPushButton *m_ok;
-    QPushButton *m_cancel;
 };
 
 } // namespace qv
